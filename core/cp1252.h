@@ -1,0 +1,22 @@
+// Conversion between the program's single-byte Windows-1252 texts and UTF-8, for the front ends.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tributello {
+
+// Every byte becomes its character; the five bytes that Windows-1252 leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the same code, so that the
+// conversion back restores them.
+std::string Cp1252ToUtf8(std::string_view text);
+
+// A character that Windows-1252 cannot hold becomes "?". Returns nothing when the text is not
+// valid UTF-8 (a broken or overlong sequence, a surrogate, a code point above U+10FFFF).
+std::optional<std::string> Utf8ToCp1252(std::string_view text);
+
+// True when the text is valid UTF-8 in the sense above.
+bool IsValidUtf8(std::string_view text);
+
+}  // namespace tributello
