@@ -1,6 +1,7 @@
 #include "ici.h"
 
 #include <cmath>
+#include <limits>
 
 #include "errors.h"
 
@@ -9,19 +10,30 @@ namespace {
 
 // Every input is finite and every divisor a non-zero constant, so the only error a step can
 // meet is overflow, which under round-to-nearest always produces an infinity.
-Wide Checked(Wide value) {
-    if (std::isinf(value)) {
-        throw OverflowError();
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowOverflow() {
+    throw OverflowError();
+}
+
+inline Wide Checked(Wide value) {
+    if (!(std::fabs(value) <= std::numeric_limits<Wide>::max())) {
+        ThrowOverflow();
     }
     return value;
 }
 
-double ToDouble(Wide value) {
+inline double ToDouble(Wide value) {
     const double result = static_cast<double>(value);
-    if (std::isinf(result)) {
-        throw OverflowError();
+    if (!(std::fabs(result) <= std::numeric_limits<double>::max())) {
+        ThrowOverflow();
     }
     return result;
+}
+
+// The greatest integer not above y, exactly: the nearest integer, less one when that lies above.
+// (floorl switches the x87 rounding mode twice; rint works in the default mode.)
+inline Wide Floor(Wide y) {
+    const Wide nearest = std::rint(y);
+    return nearest > y ? nearest - 1 : nearest;
 }
 
 }  // namespace
@@ -67,7 +79,7 @@ double RoundDecimals(double value, int decimals) {
     }
     const Wide x = static_cast<Wide>(value) * factor;
     const Wide y = x + 0.5L;
-    const Wide z = std::floor(y);
+    const Wide z = Floor(y);
     const Wide result = z / factor;
     return static_cast<double>(result);
 }

@@ -40,17 +40,23 @@ Wide ScalePowerOfTen(Wide x, std::int64_t n) {
         return std::copysign(Wide{0}, x);
     }
     const std::uint64_t m = n < 0 ? static_cast<std::uint64_t>(-n) : static_cast<std::uint64_t>(n);
-    const Wide factors[3] = {kSmallPowers[m % 32], kMediumPowers[(m / 32) % 16],
-                             kLargePowers[m / 512]};
-    const bool applied[3] = {true, (m / 32) % 16 != 0, m / 512 != 0};
-    for (int i = 0; i < 3; ++i) {
-        if (!applied[i]) {
-            continue;
+    const std::uint64_t medium = (m / 32) % 16;
+    const std::uint64_t large = m / 512;
+    if (n > 0) {
+        x *= kSmallPowers[m % 32];
+        if (medium != 0) {
+            x *= kMediumPowers[medium];
         }
-        if (n > 0) {
-            x *= factors[i];
-        } else {
-            x /= factors[i];
+        if (large != 0) {
+            x *= kLargePowers[large];
+        }
+    } else {
+        x /= kSmallPowers[m % 32];
+        if (medium != 0) {
+            x /= kMediumPowers[medium];
+        }
+        if (large != 0) {
+            x /= kLargePowers[large];
         }
     }
     return x;

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -20,19 +21,61 @@ int FirstDigitCount(int binaryExponent) {
     return ((binaryExponent * 19728) >> 16) + 1;
 }
 
-std::string Digits(std::uint64_t n) {
-    char buffer[20];
-    int length = 0;
-    do {
-        buffer[length++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    std::string text;
-    text.reserve(length);
-    while (length > 0) {
-        text.push_back(buffer[--length]);
+// e with 2^e <= v < 2^(e + 1), for a finite v > 0: read from the double's exponent field, or
+// through frexp for the subnormals.
+int BinaryExponent(double v) {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    const int field = static_cast<int>((bits >> 52) & 0x7FF);
+    if (field != 0) {
+        return field - 1023;
     }
-    return text;
+    int exponent = 0;
+    std::frexp(v, &exponent);  // v = f * 2^exponent, 0.5 <= f < 1
+    return exponent - 1;
+}
+
+// Drops the trailing zeros of n > 0 (at most 15) in four steps, 8 + 4 + 2 + 1, each with a
+// constant divisor so that no hardware division is needed.
+std::uint64_t DropTrailingZeros(std::uint64_t n) {
+    if (n % 100'000'000 == 0) {
+        n /= 100'000'000;
+    }
+    if (n % 10'000 == 0) {
+        n /= 10'000;
+    }
+    if (n % 100 == 0) {
+        n /= 100;
+    }
+    if (n % 10 == 0) {
+        n /= 10;
+    }
+    return n;
+}
+
+// Writes n in decimal at `out`, two digits at a time; returns the number of digits.
+int WriteDigits(std::uint64_t n, char *out) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char reversed[20];
+    int length = 0;
+    while (n >= 100) {
+        const auto pair = static_cast<unsigned>(n % 100) * 2;
+        n /= 100;
+        reversed[length++] = kPairs[pair + 1];
+        reversed[length++] = kPairs[pair];
+    }
+    if (n >= 10) {
+        reversed[length++] = kPairs[n * 2 + 1];
+        reversed[length++] = kPairs[n * 2];
+    } else {
+        reversed[length++] = static_cast<char>('0' + n);
+    }
+    for (int i = 0; i < length; ++i) {
+        out[i] = reversed[length - 1 - i];
+    }
+    return length;
 }
 
 std::string TwoDigits(int n) {
@@ -46,16 +89,17 @@ std::string AmountText(double value, char separator) {
         return "0";
     }
     const double magnitude = std::fabs(value);
-    int exponent = 0;
-    std::frexp(magnitude, &exponent);  // magnitude = f * 2^exponent, 0.5 <= f < 1
-    int k = FirstDigitCount(exponent - 1);
+    int k = FirstDigitCount(BinaryExponent(magnitude));
 
-    Wide scaled = std::nearbyint(ScalePowerOfTen(magnitude, kScaledDigits - k));
+    // rint rounds to nearest, ties to even, in the default rounding mode.
+    Wide scaled = std::rint(ScalePowerOfTen(magnitude, kScaledDigits - k));
     if (scaled >= kTenTo18) {
-        scaled = std::nearbyint(scaled / 10);
+        scaled = std::rint(scaled / 10);
         ++k;
     }
-    const auto digits18 = static_cast<std::uint64_t>(scaled);
+    // Already a whole number below 10^18 < 2^63: llrint converts it exactly, without the
+    // rounding-mode switch that a truncating conversion costs on the x87 unit.
+    const auto digits18 = static_cast<std::uint64_t>(std::llrint(scaled));
 
     // Round to 15 significant digits on the 16th alone; the 17th and 18th are not consulted.
     std::uint64_t top = digits18 / 1000;
@@ -66,41 +110,47 @@ std::string AmountText(double value, char separator) {
             ++k;
         }
     }
-    while (top % 10 == 0) {
-        top /= 10;
-    }
-    const std::string d = Digits(top);
+    top = DropTrailingZeros(top);
+    char d[20];
+    const int count = WriteDigits(top, d);
 
-    std::string text;
-    text.reserve(24);
+    // At most a sign, "0", the separator, 15 zeros and 15 digits, or an exponent form.
+    char text[48];
+    int n = 0;
     if (value < 0) {
-        text.push_back('-');
+        text[n++] = '-';
     }
     if (k > kSignificantDigits) {
-        text.push_back(d[0]);
-        if (d.size() > 1) {
-            text.push_back(separator);
-            text.append(d, 1);
+        text[n++] = d[0];
+        if (count > 1) {
+            text[n++] = separator;
+            for (int i = 1; i < count; ++i) {
+                text[n++] = d[i];
+            }
         }
-        text.push_back('E');
-        text.append(std::to_string(k - 1));
+        text[n++] = 'E';
+        n += WriteDigits(static_cast<std::uint64_t>(k - 1), text + n);
     } else if (k >= 1) {
-        const std::size_t whole = static_cast<std::size_t>(k);
-        if (d.size() <= whole) {
-            text.append(d);
-            text.append(whole - d.size(), '0');
-        } else {
-            text.append(d, 0, whole);
-            text.push_back(separator);
-            text.append(d, whole);
+        for (int i = 0; i < k; ++i) {
+            text[n++] = i < count ? d[i] : '0';
+        }
+        if (count > k) {
+            text[n++] = separator;
+            for (int i = k; i < count; ++i) {
+                text[n++] = d[i];
+            }
         }
     } else {
-        text.push_back('0');
-        text.push_back(separator);
-        text.append(static_cast<std::size_t>(-k), '0');
-        text.append(d);
+        text[n++] = '0';
+        text[n++] = separator;
+        for (int i = 0; i < -k; ++i) {
+            text[n++] = '0';
+        }
+        for (int i = 0; i < count; ++i) {
+            text[n++] = d[i];
+        }
     }
-    return text;
+    return std::string(text, n);
 }
 
 std::string YearText4(const Date &date) {

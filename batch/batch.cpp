@@ -1,0 +1,334 @@
+#include "batch.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "cp1252.h"
+#include "csv.h"
+#include "errors.h"
+#include "ici.h"
+#include "number.h"
+
+namespace tributello::batch {
+namespace {
+
+// The columns the tool reads, in the window's reading order for the numbers.
+enum Column {
+    kRendita,
+    kAliquota,
+    kDetrazione,
+    kPercentuale,
+    kMesi,
+    kRivalutazione,
+    kNome,
+    kCognome,
+    kCodiceFiscale,
+    kColumnCount
+};
+constexpr std::array<const char *, kColumnCount> kColumnNames = {
+    "rendita",       "aliquota", "detrazione", "percentuale",   "mesi",
+    "rivalutazione", "nome",     "cognome",    "codice_fiscale"};
+constexpr int kNumericColumns = 6;
+
+constexpr const char *kResultColumns[] = {"saldo",      "detrazione_spettante", "acconto",
+                                          "saldo_rata", "detrazione_rata",      "esito"};
+
+constexpr std::size_t kFlushSize = 1 << 16;
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool IsAscii(std::string_view s) {
+    for (const char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Output gathered in a block and written in large pieces.
+class Output {
+public:
+    explicit Output(std::FILE *file) : file_(file) { buffer_.reserve(kFlushSize * 2); }
+    std::string &buffer() { return buffer_; }
+    bool MaybeFlush() { return buffer_.size() < kFlushSize || Flush(); }
+    bool Flush() {
+        const bool ok = std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size() &&
+                        std::fflush(file_) == 0;
+        buffer_.clear();
+        return ok;
+    }
+
+private:
+    std::FILE *file_;
+    std::string buffer_;
+};
+
+void AppendField(std::string &out, std::string_view field, char delimiter) {
+    const auto special = [delimiter](char c) {
+        return c == delimiter || c == '"' || c == '\n' || c == '\r';
+    };
+    std::size_t i = 0;
+    while (i < field.size() && !special(field[i])) {
+        ++i;
+    }
+    if (i == field.size()) {
+        out.append(field);
+        return;
+    }
+    out.push_back('"');
+    for (const char c : field) {
+        if (c == '"') {
+            out.push_back('"');
+        }
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+// The amount as the report writes it, in UTF-8 (only the separator can be outside ASCII).
+void AppendAmount(std::string &out, double amount, char separator, char delimiter) {
+    const std::string text = AmountText(RoundDecimals(amount, 2), separator);
+    if (static_cast<unsigned char>(separator) < 0x80) {
+        AppendField(out, text, delimiter);
+    } else {
+        AppendField(out, Cp1252ToUtf8(text), delimiter);
+    }
+}
+
+}  // namespace
+
+RowResult CheckRow(const RowTexts &row, char separator) {
+    RowResult result;
+    const std::string_view numbers[kNumericColumns] = {
+        row.rendita, row.aliquota, row.detrazione, row.percentuale, row.mesi, row.rivalutazione};
+    Wide values[kNumericColumns];
+    for (int i = 0; i < kNumericColumns; ++i) {
+        try {
+            values[i] = ReadNumber(numbers[i], separator);
+        } catch (const ConversionError &) {
+            result.esito = std::string(kColumnNames[i]) + ": non \u00E8 un numero";
+            return result;
+        }
+    }
+    IciInput input;
+    input.rendita = values[kRendita];
+    input.aliquota = values[kAliquota];
+    input.detrazione = values[kDetrazione];
+    input.percentuale = values[kPercentuale];
+    input.mesi = values[kMesi];
+    input.rivalutazione = values[kRivalutazione];
+    try {
+        result.amounts = ComputeAmounts(input);
+    } catch (const OverflowError &) {
+        result.esito = "importo fuori scala";
+        return result;
+    }
+    if (row.nome.empty()) {
+        result.esito = "nome vuoto";
+    } else if (row.cognome.empty()) {
+        result.esito = "cognome vuoto";
+    } else if (row.codiceFiscale.empty()) {
+        result.esito = "codice fiscale vuoto";
+    } else if (!SaldoAboveZero(result.amounts)) {
+        result.esito = "importo zero o negativo";
+    } else {
+        if (input.percentuale >= 101) {
+            result.esito = "percentuale superiore a 100";
+        }
+        if (input.mesi >= 13) {
+            result.esito += result.esito.empty() ? "" : "; ";
+            result.esito += "mesi superiori a 12";
+        }
+        if (result.esito.empty()) {
+            result.accepted = true;
+            result.esito = "ok";
+        }
+    }
+    return result;
+}
+
+int Run(const Options &options, std::FILE *input, std::string_view inputName, std::FILE *output,
+        std::FILE *errors) {
+    const std::string name(inputName);
+    auto fail = [&](long line, const std::string &message) {
+        std::fprintf(errors, "tributello-batch: %s, riga %ld: %s\n", name.c_str(), line,
+                     message.c_str());
+        return kFailed;
+    };
+
+    CsvReader reader(input);
+    CsvRecord header;
+    int columns[kColumnCount];
+    std::size_t headerSize = 0;
+    char delimiter = ';';
+    try {
+        delimiter = reader.DetectDelimiter();
+        if (!reader.Next(header)) {
+            return fail(1, "il file è vuoto: manca l'intestazione");
+        }
+    } catch (const CsvError &e) {
+        return fail(e.line, e.what());
+    }
+    headerSize = header.fields.size();
+    for (const auto &f : header.fields) {
+        if (!IsValidUtf8(f)) {
+            return fail(header.line, "il testo non è UTF-8 valido");
+        }
+    }
+    for (int c = 0; c < kColumnCount; ++c) {
+        columns[c] = -1;
+        for (std::size_t i = 0; i < headerSize; ++i) {
+            if (EqualsIgnoringCase(TrimBlanks(header.fields[i]), kColumnNames[c])) {
+                columns[c] = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    std::string missing;
+    for (int c = 0; c < kNumericColumns; ++c) {
+        if (columns[c] < 0) {
+            missing += missing.empty() ? "" : ", ";
+            missing += kColumnNames[c];
+        }
+    }
+    if (!missing.empty()) {
+        return fail(header.line, "l'intestazione non ha le colonne: " + missing);
+    }
+
+    Output out(output);
+    std::string &text = out.buffer();
+    if (!options.report) {
+        for (std::size_t i = 0; i < headerSize; ++i) {
+            AppendField(text, header.fields[i], delimiter);
+            text.push_back(delimiter);
+        }
+        for (const char *column : kResultColumns) {
+            text.append(column);
+            text.push_back(column == kResultColumns[5] ? '\n' : delimiter);
+        }
+    }
+
+    int status = kAllAccepted;
+    CsvRecord record;
+    std::string converted[kColumnCount];
+    const std::string empty;
+    auto writeFailed = [&] {
+        std::fprintf(errors, "tributello-batch: errore di scrittura: %s\n", std::strerror(errno));
+        return kFailed;
+    };
+    while (true) {
+        try {
+            if (!reader.Next(record)) {
+                break;
+            }
+        } catch (const CsvError &e) {
+            if (!out.Flush()) {
+                return writeFailed();
+            }
+            return fail(e.line, e.what());
+        }
+        if (record.fields.size() > headerSize) {
+            if (!out.Flush()) {
+                return writeFailed();
+            }
+            return fail(record.line, "la riga ha " + std::to_string(record.fields.size()) +
+                                         " campi, l'intestazione ne ha " +
+                                         std::to_string(headerSize));
+        }
+        for (const auto &f : record.fields) {
+            if (!IsAscii(f) && !IsValidUtf8(f)) {
+                if (!out.Flush()) {
+                    return writeFailed();
+                }
+                return fail(record.line, "il testo non è UTF-8 valido");
+            }
+        }
+        record.fields.resize(headerSize);
+
+        std::string_view texts[kColumnCount];
+        for (int c = 0; c < kColumnCount; ++c) {
+            const std::string &field = columns[c] < 0 ? empty : record.fields[columns[c]];
+            if (IsAscii(field)) {
+                texts[c] = field;
+            } else {
+                converted[c] = *Utf8ToCp1252(field);
+                texts[c] = converted[c];
+            }
+        }
+        const RowResult result = CheckRow({texts[kRendita], texts[kAliquota], texts[kDetrazione],
+                                           texts[kPercentuale], texts[kMesi], texts[kRivalutazione],
+                                           texts[kNome], texts[kCognome], texts[kCodiceFiscale]},
+                                          options.separator);
+        if (!result.accepted) {
+            status = kSomeRefused;
+        }
+
+        if (options.report) {
+            if (result.accepted) {
+                const PaymentReport report =
+                    BuildPaymentReport({texts[kNome], texts[kCognome], texts[kCodiceFiscale],
+                                        texts[kAliquota], texts[kRendita]},
+                                       result.amounts, options.date, options.separator);
+                for (const std::string &line : report) {
+                    text.append(Cp1252ToUtf8(line));
+                    text.push_back('\n');
+                }
+                text.push_back('\n');
+            } else {
+                std::fprintf(errors, "tributello-batch: %s, riga %ld: %s\n", name.c_str(),
+                             record.line, result.esito.c_str());
+            }
+        } else {
+            for (std::size_t i = 0; i < headerSize; ++i) {
+                AppendField(text, record.fields[i], delimiter);
+                text.push_back(delimiter);
+            }
+            if (result.accepted) {
+                const IciAmounts &a = result.amounts;
+                for (const double amount :
+                     {a.saldo, a.detrazioneSpettante, a.acconto, a.saldoRata, a.detrazioneRata}) {
+                    AppendAmount(text, amount, options.separator, delimiter);
+                    text.push_back(delimiter);
+                }
+            } else {
+                text.append(5, delimiter);
+            }
+            AppendField(text, result.esito, delimiter);
+            text.push_back('\n');
+        }
+        if (!out.MaybeFlush()) {
+            return writeFailed();
+        }
+    }
+    if (!out.Flush()) {
+        return writeFailed();
+    }
+    return status;
+}
+
+}  // namespace tributello::batch
