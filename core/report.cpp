@@ -13,6 +13,7 @@ namespace {
 constexpr int kScaledDigits = 18;
 constexpr int kSignificantDigits = 15;
 constexpr std::uint64_t kTenTo15 = 1'000'000'000'000'000ULL;
+constexpr Wide kTenTo17 = 1e17L;
 constexpr Wide kTenTo18 = 1e18L;
 
 // floor(e * log10(2)) + 1 in fixed point: 19728 / 65536 = 0.301025..., a first count of the
@@ -96,6 +97,11 @@ std::string AmountText(double value, char separator) {
     if (scaled >= kTenTo18) {
         scaled = std::rint(scaled / 10);
         ++k;
+    } else if (scaled < kTenTo17) {
+        // Below 1 the fixed-point logarithm can count one digit too many (2^-877 is the first
+        // case); the program's amounts never come near, but every value gets its 18 digits.
+        --k;
+        scaled = std::rint(ScalePowerOfTen(magnitude, kScaledDigits - k));
     }
     // Already a whole number below 10^18 < 2^63: llrint converts it exactly, without the
     // rounding-mode switch that a truncating conversion costs on the x87 unit.
@@ -114,9 +120,17 @@ std::string AmountText(double value, char separator) {
     char d[20];
     const int count = WriteDigits(top, d);
 
-    // At most a sign, "0", the separator, 15 zeros and 15 digits, or an exponent form.
-    char text[48];
-    int n = 0;
+    // A sign, the digits, the separator and either an exponent or the zeros of a fixed form;
+    // only values far below a cent need more than the buffer on the stack.
+    const std::size_t size = 8 + 2 * kSignificantDigits + static_cast<std::size_t>(k < 0 ? -k : 0);
+    char small[64];
+    std::string large;
+    char *text = small;
+    if (size > sizeof small) {
+        large.resize(size);
+        text = large.data();
+    }
+    std::size_t n = 0;
     if (value < 0) {
         text[n++] = '-';
     }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -218,6 +220,28 @@ TEST(AmountText, EuroAndCentsBelowTenTo13) {
         }
         const double amount = RoundDecimals(static_cast<double>(c) / 100, 2);
         ASSERT_EQ(AmountText(amount, ','), expected) << c;
+    }
+}
+
+}  // namespace
+}  // namespace tributello
+
+namespace tributello {
+namespace {
+
+// The first digit count comes from a fixed-point log10(2), one off at some binades; at both ends
+// of every binade the text must still carry 15 correct significant digits (the C library's
+// conversion checks it).
+TEST(AmountText, EveryBinadeOfTheDoubleRange) {
+    for (int e = -1074; e <= 1023; ++e) {
+        const double low = std::ldexp(1.0, e);
+        const double high = e == 1023 ? 1.7976931348623157e308 : std::nextafter(2 * low, 0.0);
+        for (const double value : {low, high}) {
+            const std::string text = AmountText(value, '.');
+            ASSERT_NE(text.find_first_of("0123456789"), std::string::npos);
+            const long double back = std::strtold(text.c_str(), nullptr);
+            ASSERT_LE(std::fabs(back - value), 5e-15L * value) << e << " " << text;
+        }
     }
 }
 
