@@ -1,0 +1,65 @@
+#include "application.h"
+
+#include <cstdio>
+
+namespace tributello::platform {
+
+namespace {
+
+// What a failure says about itself, for the report that stands in until a hook is installed.
+const char *Describe(const std::exception_ptr &failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        return e.what();
+    } catch (...) {
+        return "unknown failure";
+    }
+}
+
+}  // namespace
+
+Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
+
+// The main window goes before the QApplication base, which must outlive every widget.
+Application::~Application() {
+    mainForm_.reset();
+}
+
+Application *Application::Instance() {
+    return dynamic_cast<Application *>(QCoreApplication::instance());
+}
+
+void Application::SetTitle(const QString &title) {
+    setApplicationName(title);
+}
+
+int Application::Run() {
+    if (mainForm_) {
+        mainForm_->show();
+    }
+    return exec();
+}
+
+void Application::HandleException(QObject *sender, std::exception_ptr failure) noexcept {
+    try {
+        if (onException_) {
+            onException_(sender, failure);
+        } else {
+            std::fprintf(stderr, "tributello: %s\n", Describe(failure));
+        }
+    } catch (...) {
+        // The hook's own failure has nowhere left to go; the program goes on.
+    }
+}
+
+bool Application::notify(QObject *receiver, QEvent *event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleException(receiver, std::current_exception());
+        return true;
+    }
+}
+
+}  // namespace tributello::platform

@@ -1,0 +1,93 @@
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QString>
+
+#include "application.h"
+#include "cp1252.h"
+
+namespace tributello::platform {
+
+namespace {
+
+// A Windows-1252 text as the box shows it: a carriage return (alone or before a line feed)
+// starts a new line.
+QString BoxText(std::string_view text) {
+    QString shown = QString::fromStdString(Cp1252ToUtf8(text));
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+// The main window, or whatever window is active when there is none yet.
+QWidget *DefaultOwner() {
+    if (Application *app = Application::Instance(); app && app->MainForm()) {
+        return app->MainForm();
+    }
+    return QApplication::activeWindow();
+}
+
+// A message box that opens centred on the screen of its owner instead of over the owner.
+class ScreenCentredBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override {
+        QMessageBox::showEvent(event);  // lays the box out and gives it its size
+        if (event->spontaneous()) {
+            return;
+        }
+        const QScreen *where = parentWidget() ? parentWidget()->screen() : screen();
+        if (where) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(where->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+};
+
+// One OK button that is the default and the cancel button alike.
+void OnlyOk(QMessageBox &box) {
+    QPushButton *ok = box.addButton(QMessageBox::Ok);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+}
+
+}  // namespace
+
+int MessageDlg(std::string_view message, MsgDlgType type, MsgDlgButtons buttons,
+               int /*helpContext*/) {
+    ScreenCentredBox box(DefaultOwner());
+    box.setTextFormat(Qt::PlainText);
+    box.setText(BoxText(message));
+    switch (type) {
+        case MsgDlgType::mtWarning:
+            box.setWindowTitle(QStringLiteral("Warning"));
+            box.setIcon(QMessageBox::Warning);
+            break;
+    }
+    if (buttons & mbOK) {
+        OnlyOk(box);
+    }
+    box.exec();
+    return mrOk;
+}
+
+int MessageBoxA(QWidget *owner, std::string_view text, std::string_view caption,
+                unsigned /*type: MB_OK is the only one used*/) {
+    QMessageBox box(owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowTitle(BoxText(caption));
+    box.setText(BoxText(text));
+    box.setIcon(QMessageBox::NoIcon);
+    OnlyOk(box);
+    box.exec();
+    return IDOK;
+}
+
+}  // namespace tributello::platform

@@ -1,0 +1,277 @@
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "application.h"
+#include "cp1252.h"
+#include "dialogs.h"
+#include "errors.h"
+#include "ici.h"
+#include "number.h"
+#include "pause.h"
+#include "regional.h"
+#include "report.h"
+#include "sound.h"
+
+namespace tributello {
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+// The messages, in Windows-1252: a lone carriage return separates the lines.
+constexpr char kNomeVuoto[] = "Il campo NOME \rnon pu\xF2 lasciato vuoto!!";
+constexpr char kCognomeVuoto[] = "Il campo COGNOME \rnon pu\xF2 lasciato vuoto!!";
+constexpr char kCodiceVuoto[] = "Il campo CODICE FISCALE\rnon pu\xF2 essere lasciato vuoto!!";
+constexpr char kSaldoNonPositivo[] =
+    "L'importo dell'ICI da pagare\r\xE8 risultato ZERO o NEGATIVO!!";
+constexpr char kPercentualeTroppoAlta[] =
+    "Nel campo PERCENTUALE DI POSSESSO\rnon si pu\xF2 scrivere numeri superiori a 100!!";
+constexpr char kMesiTroppi[] =
+    "Nel campo MESI DI POSSESSO si\rpossono scrivere numeri da  1 a  12!!";
+constexpr char kInputError[] =
+    "ERRORE.........\r"
+    " Nei campi di scrittura di questa colonna\r"
+    "COLORE GIALLO.\r"
+    " Sono ammessi solamente valori numerici e\r"
+    " non possono essere lasciati vuoti !!!";
+
+// The field defaults.
+const QString kZeroAmount = QStringLiteral("00,00");
+const QString kFullShare = QStringLiteral("100");
+const QString kFullYear = QStringLiteral("12");
+const QString kNoRevaluation = QStringLiteral("0");
+
+// A control's text as the core reads it. Qt's texts always convert; a text that did not would be
+// no number, and no name either.
+std::string CoreText(const QLineEdit *field) {
+    std::optional<std::string> text = Utf8ToCp1252(field->text().toStdString());
+    if (!text) {
+        throw ConversionError();
+    }
+    return *std::move(text);
+}
+
+QString WindowText(const std::string &coreText) {
+    return QString::fromStdString(Cp1252ToUtf8(coreText));
+}
+
+void Ding() {
+    platform::PlaySoundA("Ding.Wav", nullptr, platform::SND_ASYNC);
+}
+
+void Warning(const char *message) {
+    platform::MessageDlg(message, platform::MsgDlgType::mtWarning, platform::mbOK, 0);
+}
+
+// Shows `window` as the active window. Hiding the active window deactivates it inside Qt at once,
+// but the display's focus, which leaves during the pause and comes back when the window manager
+// maps the window again, is still the window's in Qt's eyes: Qt would then never activate the
+// window again, and it would take keys without looking focused, with no caret and no focus for
+// assistive technology. So where the display's focus is still on the window, Qt is told so here;
+// otherwise the request goes to the window manager and Qt follows when the focus arrives.
+void Activate(QWidget *window) {
+    window->raise();
+    window->activateWindow();
+    if (QGuiApplication::focusWindow() == window->windowHandle() &&
+        QApplication::activeWindow() != window) {
+        QApplication::setActiveWindow(window);
+    }
+}
+
+Date Today() {
+    const QDate today = QDate::currentDate();
+    return Date{today.year(), today.month(), today.day()};
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget *parent) : QWidget(parent) {
+    Form1 = this;
+    setupUi(this);
+    Timer1 = new ui::Timer(this);
+    platform::ConnectHandler(Eseguibtn, &QPushButton::clicked, this, &TForm1::EseguibtnClick);
+    platform::ConnectHandler(StampaBtn, &QPushButton::clicked, this, &TForm1::StampaBtnClick);
+    platform::ConnectHandler(ResetBtn, &QPushButton::clicked, this, &TForm1::ResetBtnClick);
+    platform::ConnectHandler(ChiudiBtn, &QPushButton::clicked, this, &TForm1::ChiudiBtnClick);
+    platform::ConnectHandler(InfoBtn, &QPushButton::clicked, this, &TForm1::InfoBtnClick);
+    platform::ConnectHandler(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    FormCreate(this);
+}
+
+TForm1::~TForm1() {
+    if (Form1 == this) {
+        Form1 = nullptr;
+    }
+}
+
+void TForm1::FormCreate(QObject * /*Sender*/) {
+    if (platform::Application *app = platform::Application::Instance()) {
+        app->SetOnException([this](QObject *sender, std::exception_ptr failure) {
+            AppException(sender, std::move(failure));
+        });
+    }
+    for (ui::StatusBar *bar : {StatusBar1, StatusBar2}) {
+        QFont font = bar->font();
+        font.setPointSize(10);
+        font.setBold(true);
+        font.setItalic(false);
+        font.setUnderline(false);
+        font.setStrikeOut(false);
+        bar->setFont(font);
+    }
+    // The numeric fields in the order they stand on the screen, as the form description has it.
+    setTabOrder(LEdit3, Edit1);
+    setTabOrder(Edit1, Edit6);
+    setTabOrder(Edit6, Edit2);
+    setTabOrder(Edit2, Edit3);
+    setTabOrder(Edit3, Edit4);
+    setTabOrder(Edit4, Edit5);
+    setTabOrder(Edit5, Eseguibtn);
+}
+
+void TForm1::EseguibtnClick(QObject * /*Sender*/) {
+    // The separator is read anew by every command, so a change of the regional settings counts
+    // from the next command on: the same as re-reading it when the system announces the change.
+    const char separator = platform::DecimalSeparator();
+
+    // A text that is not a number, or an overflow, leaves here for AppException with nothing
+    // changed.
+    IciInput input;
+    input.rendita = ReadNumber(CoreText(Edit1), separator);
+    input.aliquota = ReadNumber(CoreText(Edit2), separator);
+    input.detrazione = ReadNumber(CoreText(Edit3), separator);
+    input.percentuale = ReadNumber(CoreText(Edit4), separator);
+    input.mesi = ReadNumber(CoreText(Edit5), separator);
+    input.rivalutazione = ReadNumber(CoreText(Edit6), separator);
+    const IciAmounts amounts = ComputeAmounts(input);
+
+    // Empty means no characters at all: blanks are a name.
+    const std::pair<ui::Edit *, const char *> names[] = {
+        {LEdit1, kNomeVuoto}, {LEdit2, kCognomeVuoto}, {LEdit3, kCodiceVuoto}};
+    for (const auto &[field, message] : names) {
+        if (field->text().isEmpty()) {
+            Warning(message);
+            field->SetFocus();
+            return;
+        }
+    }
+
+    if (!SaldoAboveZero(amounts)) {
+        Ding();
+        Warning(kSaldoNonPositivo);
+        LEdit1->clear();
+        LEdit2->clear();
+        LEdit3->clear();
+        Edit1->setText(kZeroAmount);
+        Edit2->setText(kZeroAmount);
+        Edit3->setText(kZeroAmount);
+        Edit4->setText(kFullShare);
+        Edit5->setText(kFullYear);
+        Edit6->setText(kNoRevaluation);
+        LEdit1->SetFocus();
+        Memo1->ClearLines();
+        return;
+    }
+
+    const std::string nome = CoreText(LEdit1);
+    const std::string cognome = CoreText(LEdit2);
+    const std::string codiceFiscale = CoreText(LEdit3);
+    const std::string aliquota = CoreText(Edit2);
+    const std::string rendita = CoreText(Edit1);
+    const PaymentReport report = BuildPaymentReport(
+        ReportFields{nome, cognome, codiceFiscale, aliquota, rendita}, amounts, Today(), separator);
+    Memo1->ClearLines();
+    for (const std::string &line : report) {
+        Memo1->AddLine(WindowText(line));
+    }
+
+    // The ranges are checked on the numbers as read, after the report stands.
+    if (input.percentuale >= 101) {
+        Ding();
+        Warning(kPercentualeTroppoAlta);
+        Edit4->setText(kFullShare);
+        Edit4->SetFocus();
+        Memo1->ClearLines();
+    }
+    if (input.mesi >= 13) {
+        Ding();
+        Warning(kMesiTroppi);
+        Edit5->setText(kFullYear);
+        Edit5->SetFocus();
+        Memo1->ClearLines();
+    }
+}
+
+void TForm1::AppException(QObject * /*Sender*/, std::exception_ptr /*E*/) {
+    platform::MessageBoxA(this, kInputError, "Tributello", platform::MB_OK);
+    Ding();
+    Edit1->setText(kZeroAmount);
+    Edit2->setText(kZeroAmount);
+    Edit3->setText(kZeroAmount);
+    Edit4->setText(kFullShare);
+    Edit5->setText(kFullYear);
+    Edit6->setText(kNoRevaluation);
+}
+
+void TForm1::ResetBtnClick(QObject * /*Sender*/) {
+    Edit1->setText(kZeroAmount);
+    Edit2->setText(kZeroAmount);
+    Edit3->setText(kZeroAmount);
+    Edit4->setText(kFullShare);
+    Edit5->setText(kFullYear);
+    LEdit1->clear();
+    LEdit2->clear();
+    LEdit3->clear();
+    Memo1->ClearLines();
+    Form1->setEnabled(false);
+    Form1->setEnabled(true);
+    Form1->hide();
+    // Hand the hiding to the display now, so that the window really is off the screen during the
+    // pause rather than being hidden and shown again in one go afterwards.
+    QGuiApplication::sync();
+    platform::Sleep(50);
+    Form1->show();
+    Activate(Form1);
+    LEdit1->SetFocus();
+}
+
+void TForm1::ChiudiBtnClick(QObject * /*Sender*/) {
+    close();
+}
+
+void TForm1::StampaBtnClick(QObject * /*Sender*/) {
+    // The Print command is added with printing.
+}
+
+void TForm1::InfoBtnClick(QObject * /*Sender*/) {
+    // The Information command is added with the information box.
+}
+
+void TForm1::Timer1Timer(QObject * /*Sender*/) {
+    // The clock is added with the status line.
+}
+
+void TForm1::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (placed_ || event->spontaneous()) {
+        return;
+    }
+    placed_ = true;
+    if (const QScreen *where = screen()) {
+        const QRect area = where->availableGeometry();
+        const QSize size = frameGeometry().size();
+        move(area.left() + std::max(0, (area.width() - size.width()) / 2),
+             area.top() + std::max(0, (area.height() - size.height()) / 2));
+    }
+}
+
+}  // namespace tributello

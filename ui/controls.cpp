@@ -1,0 +1,144 @@
+#include "controls.h"
+
+#include <QKeySequence>
+#include <QLabel>
+#include <QTextBlock>
+#include <QValidator>
+
+namespace tributello::ui {
+
+namespace {
+
+// Accepts every text, turned to upper case: typing, pasting and setText all pass through it.
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int & /*pos*/) const override {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+// The VCL-like panel width of every panel but the last.
+constexpr int kPanelWidth = 50;
+
+}  // namespace
+
+Edit::Edit(QWidget *parent) : QLineEdit(parent) {}
+
+void Edit::setUpperCase(bool on) {
+    if (on == upperCase_) {
+        return;
+    }
+    upperCase_ = on;
+    setValidator(on ? new UpperCaseValidator(this) : nullptr);
+    if (on) {
+        setText(text());
+    }
+}
+
+void Edit::SetFocus() {
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+}
+
+void Edit::focusInEvent(QFocusEvent *event) {
+    QLineEdit::focusInEvent(event);
+    switch (event->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+        case Qt::OtherFocusReason:
+            selectAll();
+            break;
+        default:  // a mouse click, or the window becoming active again: the caret stays
+            break;
+    }
+}
+
+void Button::keyPressEvent(QKeyEvent *event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+        case Qt::Key_Enter:
+        case Qt::Key_Return:
+            if (mods == Qt::NoModifier) {
+                click();
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    const QString typed = event->text();
+    if ((mods & ~Qt::ShiftModifier) == Qt::NoModifier && typed.size() == 1 &&
+        typed.front().isLetterOrNumber()) {
+        const QKeySequence wanted(
+            QKeyCombination(Qt::AltModifier, Qt::Key(typed.front().toUpper().unicode())));
+        for (Button *button : window()->findChildren<Button *>()) {
+            if (button->isVisible() && button->isEnabled() &&
+                QKeySequence::mnemonic(button->text()) == wanted) {
+                button->animateClick();
+                return;
+            }
+        }
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+QStringList Memo::Lines() const {
+    return toPlainText().split(QLatin1Char('\n'));
+}
+
+void Memo::ClearLines() {
+    clear();
+}
+
+void Memo::AddLine(const QString &line) {
+    // appendPlainText on an empty document fills its first line instead of adding a second.
+    appendPlainText(line);
+}
+
+StatusBar::StatusBar(QWidget *parent) : QStatusBar(parent) {}
+
+void StatusBar::setPanelCount(int count) {
+    while (panelCount() > count) {
+        delete panels_.takeLast();
+    }
+    while (panelCount() < count) {
+        auto *panel = new QLabel(this);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        panel->setTextFormat(Qt::PlainText);
+        panels_.append(panel);
+        addWidget(panel);
+    }
+    for (int i = 0; i < panelCount(); ++i) {
+        const bool last = i == panelCount() - 1;
+        panels_[i]->setMinimumWidth(last ? 0 : kPanelWidth);
+        panels_[i]->setMaximumWidth(last ? QWIDGETSIZE_MAX : kPanelWidth);
+        removeWidget(panels_[i]);
+        addWidget(panels_[i], last ? 1 : 0);
+        panels_[i]->show();
+    }
+}
+
+QString StatusBar::PanelText(int index) const {
+    return index >= 0 && index < panelCount() ? panels_[index]->text() : QString();
+}
+
+void StatusBar::SetPanelText(int index, const QString &text) {
+    if (index >= 0 && index < panelCount()) {
+        panels_[index]->setText(text);
+    }
+}
+
+void StatusBar::SetSimpleText(const QString &text) {
+    showMessage(text);
+}
+
+Timer::Timer(QObject *parent) : QTimer(parent) {
+    setInterval(1000);
+    start();
+}
+
+}  // namespace tributello::ui

@@ -1,0 +1,105 @@
+// The kinds of control the main window is built from, where Qt's own widgets behave otherwise
+// than the window needs. Each is named in the form description (Unit1.ui) as a custom widget.
+#pragma once
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVector>
+
+class QLabel;
+
+namespace tributello::ui {
+
+// A single-line edit field. Its whole text is selected when it receives the focus by the keyboard
+// or by a command (SetFocus), never by a mouse click. With upperCase on, letters entered or set
+// are kept in upper case.
+class Edit : public QLineEdit {
+    Q_OBJECT
+    Q_PROPERTY(bool upperCase READ upperCase WRITE setUpperCase)
+
+public:
+    explicit Edit(QWidget *parent = nullptr);
+
+    bool upperCase() const { return upperCase_; }
+    void setUpperCase(bool on);
+
+    // Moves the focus here and selects the whole text, as a command does. The selection stands
+    // even when the window is not active yet and the focus arrives only when it becomes active.
+    void SetFocus();
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    bool upperCase_ = false;
+};
+
+// A push button that behaves as the window's buttons must: Enter, Return and Space press the
+// button that has the focus (there is no default button, and Esc presses none), and a letter
+// typed alone while a button has the focus works as that letter's accelerator (Alt+letter works
+// from anywhere through Qt's mnemonics). An accelerator presses its button without moving the
+// focus.
+class Button : public QPushButton {
+    Q_OBJECT
+
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// The multi-line report area, used as a list of lines.
+class Memo : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+    // The lines of the text, as many as it has line breaks plus one: an empty area holds one
+    // empty line.
+    QStringList Lines() const;
+    // Removes every line.
+    void ClearLines();
+    // Adds one line at the end.
+    void AddLine(const QString &line);
+};
+
+// A status line: either a row of panels (panelCount of them, each sunken, text left-aligned; the
+// last spans what the others leave) or, with none, one simple text across the whole bar.
+class StatusBar : public QStatusBar {
+    Q_OBJECT
+    Q_PROPERTY(int panelCount READ panelCount WRITE setPanelCount)
+
+public:
+    explicit StatusBar(QWidget *parent = nullptr);
+
+    int panelCount() const { return int(panels_.size()); }
+    void setPanelCount(int count);
+
+    QString PanelText(int index) const;
+    void SetPanelText(int index, const QString &text);
+
+    QString SimpleText() const { return currentMessage(); }
+    void SetSimpleText(const QString &text);
+
+private:
+    QVector<QLabel *> panels_;
+};
+
+// A timer that, like the window's clock, is running from its creation, once every 1000 ms.
+class Timer : public QTimer {
+    Q_OBJECT
+
+public:
+    explicit Timer(QObject *parent = nullptr);
+};
+
+}  // namespace tributello::ui
