@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "cp1252.h"
@@ -62,12 +63,18 @@ std::string_view TrimBlanks(std::string_view s) {
 }
 
 bool IsAscii(std::string_view s) {
-    for (const char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
+    // Eight bytes at a time: a byte outside ASCII has its top bit set.
+    std::uint64_t bits = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        bits |= word;
     }
-    return true;
+    for (; i < s.size(); ++i) {
+        bits |= static_cast<unsigned char>(s[i]);
+    }
+    return (bits & 0x8080808080808080ULL) == 0;
 }
 
 // Output gathered in a block and written in large pieces.
@@ -88,15 +95,29 @@ private:
     std::string buffer_;
 };
 
-void AppendField(std::string &out, std::string_view field, char delimiter) {
-    const auto special = [delimiter](char c) {
-        return c == delimiter || c == '"' || c == '\n' || c == '\r';
-    };
-    std::size_t i = 0;
-    while (i < field.size() && !special(field[i])) {
-        ++i;
+// The bytes that make a field need quotes: the delimiter, a quote and the line breaks.
+class QuoteTable {
+public:
+    explicit QuoteTable(char delimiter) {
+        for (const char c : {delimiter, '"', '\n', '\r'}) {
+            needs_[static_cast<unsigned char>(c)] = true;
+        }
     }
-    if (i == field.size()) {
+    bool NeedsQuotes(std::string_view field) const {
+        for (const char c : field) {
+            if (needs_[static_cast<unsigned char>(c)]) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::array<bool, 256> needs_{};
+};
+
+void AppendField(std::string &out, std::string_view field, const QuoteTable &quotes) {
+    if (!quotes.NeedsQuotes(field)) {
         out.append(field);
         return;
     }
@@ -110,14 +131,17 @@ void AppendField(std::string &out, std::string_view field, char delimiter) {
     out.push_back('"');
 }
 
-// The amount as the report writes it, in UTF-8 (only the separator can be outside ASCII).
-void AppendAmount(std::string &out, double amount, char separator, char delimiter) {
-    const std::string text = AmountText(RoundDecimals(amount, 2), separator);
-    if (static_cast<unsigned char>(separator) < 0x80) {
-        AppendField(out, text, delimiter);
-    } else {
-        AppendField(out, Cp1252ToUtf8(text), delimiter);
+// The amount as the report writes it, in UTF-8, quoted when the separator needs it. An amount
+// holds digits, "-", "E" and the separator, so only the separator can need quotes or UTF-8.
+void AppendAmount(std::string &out, double amount, char separator, const QuoteTable &quotes) {
+    const double rounded = RoundDecimals(amount, 2);
+    const char separatorText[1] = {separator};
+    const bool quoted = quotes.NeedsQuotes({separatorText, 1});
+    if (!quoted && static_cast<unsigned char>(separator) < 0x80) {
+        AppendAmountText(out, rounded, separator);
+        return;
     }
+    AppendField(out, Cp1252ToUtf8(AmountText(rounded, separator)), quotes);
 }
 
 }  // namespace
@@ -220,11 +244,12 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
         return fail(header.line, "l'intestazione non ha le colonne: " + missing);
     }
 
+    const QuoteTable quotes(delimiter);
     Output out(output);
     std::string &text = out.buffer();
     if (!options.report) {
         for (std::size_t i = 0; i < headerSize; ++i) {
-            AppendField(text, header.fields[i], delimiter);
+            AppendField(text, header.fields[i], quotes);
             text.push_back(delimiter);
         }
         for (const char *column : kResultColumns) {
@@ -260,12 +285,16 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
                                          " campi, l'intestazione ne ha " +
                                          std::to_string(headerSize));
         }
+        bool ascii = true;
         for (const auto &f : record.fields) {
-            if (!IsAscii(f) && !IsValidUtf8(f)) {
-                if (!out.Flush()) {
-                    return writeFailed();
+            if (!IsAscii(f)) {
+                ascii = false;
+                if (!IsValidUtf8(f)) {
+                    if (!out.Flush()) {
+                        return writeFailed();
+                    }
+                    return fail(record.line, "il testo non è UTF-8 valido");
                 }
-                return fail(record.line, "il testo non è UTF-8 valido");
             }
         }
         record.fields.resize(headerSize);
@@ -273,7 +302,7 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
         std::string_view texts[kColumnCount];
         for (int c = 0; c < kColumnCount; ++c) {
             const std::string &field = columns[c] < 0 ? empty : record.fields[columns[c]];
-            if (IsAscii(field)) {
+            if (ascii || IsAscii(field)) {
                 texts[c] = field;
             } else {
                 converted[c] = *Utf8ToCp1252(field);
@@ -305,20 +334,20 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
             }
         } else {
             for (std::size_t i = 0; i < headerSize; ++i) {
-                AppendField(text, record.fields[i], delimiter);
+                AppendField(text, record.fields[i], quotes);
                 text.push_back(delimiter);
             }
             if (result.accepted) {
                 const IciAmounts &a = result.amounts;
                 for (const double amount :
                      {a.saldo, a.detrazioneSpettante, a.acconto, a.saldoRata, a.detrazioneRata}) {
-                    AppendAmount(text, amount, options.separator, delimiter);
+                    AppendAmount(text, amount, options.separator, quotes);
                     text.push_back(delimiter);
                 }
             } else {
                 text.append(5, delimiter);
             }
-            AppendField(text, result.esito, delimiter);
+            AppendField(text, result.esito, quotes);
             text.push_back('\n');
         }
         if (!out.MaybeFlush()) {

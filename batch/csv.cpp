@@ -59,6 +59,10 @@ char CsvReader::DetectDelimiter() {
             break;
         }
     }
+    stops_.fill(false);
+    for (const char c : {delimiter_, '\n', '\r', '"'}) {
+        stops_[static_cast<unsigned char>(c)] = true;
+    }
     return delimiter_;
 }
 
@@ -141,8 +145,7 @@ bool CsvReader::Next(CsvRecord &record) {
                 std::size_t k = 0;
                 const std::size_t available = end_ - position_;
                 while (k < available) {
-                    const char c = start[k];
-                    if (c == delimiter_ || c == '\n' || c == '\r' || c == '"') {
+                    if (stops_[static_cast<unsigned char>(start[k])]) {
                         break;
                     }
                     ++k;

@@ -3,6 +3,7 @@
 // grow with the length of the file.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -46,6 +47,7 @@ private:
     std::size_t end_ = 0;
     bool eof_ = false;
     char delimiter_ = ';';
+    std::array<bool, 256> stops_{};  // the bytes that end an unquoted field
     long line_ = 1;
 };
 

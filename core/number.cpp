@@ -23,6 +23,9 @@ constexpr std::array<Wide, 16> kMediumPowers = {1e0L,   1e32L,  1e64L,  1e96L,  
 constexpr std::array<Wide, 10> kLargePowers = {1e0L,    1e512L,  1e1024L, 1e1536L, 1e2048L,
                                                1e2560L, 1e3072L, 1e3584L, 1e4096L, 1e4608L};
 
+// Digits that an unsigned 64-bit integer holds exactly whatever they are: 10^19 - 1 < 2^64.
+constexpr int kExactDigits = 19;
+
 // The exponent's digits are taken while its running value stays below this.
 constexpr int kExponentLimit = 500;
 
@@ -78,11 +81,30 @@ Wide ReadNumber(std::string_view text, char separator) {
         ++i;
     }
 
+    // value * 10 + digit, each step rounded to the wide format. The first 19 digits stay below
+    // 10^19 < 2^64, where every step is exact, so they are gathered as an integer first.
+    std::uint64_t exact = 0;
+    int exactDigits = 0;
     Wide value = 0;
+    bool widened = false;
+    auto takeDigit = [&](char c) {
+        const int digit = c - '0';
+        if (!widened) {
+            if (exactDigits < kExactDigits) {
+                exact = exact * 10 + static_cast<std::uint64_t>(digit);
+                ++exactDigits;
+                return;
+            }
+            value = static_cast<Wide>(exact);
+            widened = true;
+        }
+        value = value * 10;
+        value = value + digit;
+    };
+
     bool tookSomething = false;
     while (i < size && IsDigit(text[i])) {
-        value = value * 10;
-        value = value + (text[i] - '0');
+        takeDigit(text[i]);
         tookSomething = true;
         ++i;
     }
@@ -91,11 +113,13 @@ Wide ReadNumber(std::string_view text, char separator) {
         tookSomething = true;
         ++i;
         while (i < size && IsDigit(text[i])) {
-            value = value * 10;
-            value = value + (text[i] - '0');
+            takeDigit(text[i]);
             ++fractionDigits;
             ++i;
         }
+    }
+    if (!widened) {
+        value = static_cast<Wide>(exact);
     }
     if (!tookSomething) {
         throw ConversionError();

@@ -86,8 +86,15 @@ std::string TwoDigits(int n) {
 }  // namespace
 
 std::string AmountText(double value, char separator) {
+    std::string text;
+    AppendAmountText(text, value, separator);
+    return text;
+}
+
+void AppendAmountText(std::string &out, double value, char separator) {
     if (value == 0) {
-        return "0";
+        out.push_back('0');
+        return;
     }
     const double magnitude = std::fabs(value);
     int k = FirstDigitCount(BinaryExponent(magnitude));
@@ -164,7 +171,7 @@ std::string AmountText(double value, char separator) {
             text[n++] = d[i];
         }
     }
-    return std::string(text, n);
+    out.append(text, n);
 }
 
 std::string YearText4(const Date &date) {

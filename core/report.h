@@ -38,6 +38,8 @@ struct ReportFields {
 // "100") and in exponent form from 10^15 on ("1E15", "1,5E20", "-3,5E299"). No grouping and
 // no plus sign. Below 10^13 the text is exactly the value in euro and cents.
 std::string AmountText(double value, char separator);
+// The same text, appended to `out`.
+void AppendAmountText(std::string &out, double value, char separator);
 
 // The year with at least four digits, zeros in front.
 std::string YearText4(const Date &date);

@@ -122,3 +122,33 @@ TEST(ScalePowerOfTen, AppliesTheFactorsInOrder) {
 
 }  // namespace
 }  // namespace tributello
+
+namespace tributello {
+namespace {
+
+// Past 19 digits every step value * 10 + digit is rounded to the wide format; the same steps
+// done here one by one must give the same value.
+TEST(ReadNumber, LongDigitStringsRoundStepByStep) {
+    const char *texts[] = {"123456789012345678901234567890", "99999999999999999999",
+                           "18446744073709551617", "1,00000000000000000000000000001",
+                           "0000000000000000000012345678901234567890123"};
+    for (const char *text : texts) {
+        long double expected = 0;
+        int fraction = 0;
+        bool afterSeparator = false;
+        for (const char *c = text; *c; ++c) {
+            if (*c == ',') {
+                afterSeparator = true;
+                continue;
+            }
+            expected = expected * 10;
+            expected = expected + (*c - '0');
+            fraction += afterSeparator ? 1 : 0;
+        }
+        expected = ScalePowerOfTen(expected, -fraction);
+        EXPECT_EQ(ReadNumber(text, ','), expected) << text;
+    }
+}
+
+}  // namespace
+}  // namespace tributello
