@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the built program into a scratch prefix and checks that a Linux desktop finds it:
+# the program, its desktop entry (valid by desktop-file-validate) and its 32 x 32 icon.
+set -euo pipefail
+build_dir=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+
+fail() { echo "FAIL: $*"; exit 1; }
+[ -x "$prefix/bin/tributello" ] || fail "bin/tributello is not installed"
+[ -x "$prefix/bin/tributello-batch" ] || fail "bin/tributello-batch is not installed"
+entry=$prefix/share/applications/tributello.desktop
+[ -f "$entry" ] || fail "the desktop entry is not installed"
+desktop-file-validate "$entry" || fail "desktop-file-validate refuses the entry"
+grep -qx 'Exec=tributello' "$entry" || fail "the entry does not start the program"
+grep -qx 'Categories=Office;Finance;' "$entry" || fail "the entry is not in Office/Finance"
+icon=$prefix/share/icons/hicolor/32x32/apps/tributello.png
+[ -f "$icon" ] || fail "the icon is not installed"
+file_info=$(identify -format '%w %h' "$icon")
+[ "$file_info" = "32 32" ] || fail "the icon is $file_info, not 32 x 32"
+echo "installed program, desktop entry and icon: ok"
