@@ -1,0 +1,81 @@
+// The printout of the report area: the program's one printer object, which stands for the
+// system's default printer, and the page of the Print command.
+//
+// Device units. On Linux QPrinter draws through CUPS: it makes a PDF page and hands it to the
+// print system, which turns it into the printer's dots later. A device unit of the page is
+// 1/R inch, R being QPrinter::resolution(), a scale the program chooses (a PDF point is 1/72
+// inch), and the origin is the top-left corner of the printable area. The program takes for R
+// the default printer's own resolution where the printer reports one, so the offsets below are
+// its dots as on a printer that draws dot by dot; see ReportPrinter::ResolutionFor.
+#pragma once
+
+#include <QFont>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStringList>
+
+namespace tributello {
+
+// The face that stands in for the original's "MS Sans Serif" (package fonts-liberation2).
+inline constexpr char kReportFace[] = "Liberation Sans";
+inline constexpr int kReportPointSize = 14;
+// Left edge of every line and top of the first, in device units inside the printable area.
+inline constexpr int kReportOffset = 200;
+// The resolution the device units refer to where the default printer reports none: 600 dots
+// per inch, a common laser printer's, at which the offsets come to 1/3 inch and the letters to
+// 117 units.
+inline constexpr int kFallbackResolution = 600;
+
+class ReportPrinter {
+public:
+    // The program's one printer object, created on first use and kept until the application
+    // object goes. Needs a QGuiApplication (or QApplication) and its user-interface thread.
+    static ReportPrinter &Instance();
+
+    ReportPrinter(const ReportPrinter &) = delete;
+    ReportPrinter &operator=(const ReportPrinter &) = delete;
+
+    // True from the start of a job to its end.
+    bool Printing() const { return printing_; }
+
+    // Starts a job on the system's default printer, looked up anew for each job, and begins
+    // its only page, with the canvas font set to 14-point black "Liberation Sans" at the job's
+    // resolution. Throws PrinterError, before anything is drawn: kPrintingInProgress while a
+    // job is open; kNoDefaultPrinter when the system names no default printer or one Qt does
+    // not list; kPrinterNotValid when the printer cannot be opened for drawing (for instance a
+    // queue without a driver); the print system's own message when it cannot be asked.
+    void BeginJob();
+    // Ends the page and hands the document to the print system's spooler. What the spooler
+    // does with it is not looked at. Does nothing without an open job.
+    void EndJob();
+
+    // The open job's drawing surface: device units, origin at the printable area's corner.
+    QPainter &Canvas() { return canvas_; }
+    // Device units per inch of the open (or last) job.
+    int Resolution() const { return printer_.resolution(); }
+    // The height of a line of text in the canvas font: ascent plus descent, no extra leading.
+    int TextHeight() const;
+
+    // The resolution for a printer that reports `reported` dots per inch (0: none) and whose
+    // driver lists `listed` resolutions: the reported one, unless it is not a real value or the
+    // driver lists none (CUPS then assumes 300 dots per inch on its own); else the fallback.
+    static int ResolutionFor(int reported, const QList<int> &listed);
+
+private:
+    ReportPrinter() = default;
+
+    QPrinter printer_;
+    QPainter canvas_;
+    bool printing_ = false;
+};
+
+// The Print command: prints `lines`, the report area's lines as they stand, as one page of the
+// system's default printer, without a dialog. Line i (from 0) has the top-left corner of its
+// text at (kReportOffset, kReportOffset + i × H), H being ReportPrinter::TextHeight(); an empty
+// line draws nothing but keeps its place. Lines are neither wrapped nor clipped by the program
+// (the printer cuts what falls outside the printable area) and no second page is started. The
+// job's document name is empty. Throws PrinterError as ReportPrinter::BeginJob does.
+void PrintReport(const QStringList &lines);
+
+}  // namespace tributello
