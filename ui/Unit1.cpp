@@ -108,6 +108,10 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
 }
 
 TForm1::~TForm1() {
+    // The hook must not outlive the window it calls.
+    if (platform::Application *app = platform::Application::Instance()) {
+        app->SetOnException({});
+    }
     if (Form1 == this) {
         Form1 = nullptr;
     }

@@ -1,0 +1,94 @@
+#include "statusline.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCursor>
+#include <QThread>
+#include <QWidget>
+
+#include "controls.h"
+
+namespace tributello::ui {
+namespace {
+
+// The first run of characters between two fields of a date or time format ("dd/MM/yyyy" gives
+// "/", "HH:mm" gives ":", "yyyy. MM. dd." gives ". "), quoted literals included as they stand.
+QString FirstSeparator(const QString &format) {
+    qsizetype i = 0;
+    while (i < format.size() && format[i].isLetter()) {
+        ++i;
+    }
+    QString separator;
+    while (i < format.size() && !format[i].isLetter()) {
+        if (format[i] != u'\'') {
+            separator += format[i];
+        }
+        ++i;
+    }
+    return separator;
+}
+
+QChar SingleOr(const QString &setting, QChar fallback) {
+    return setting.size() == 1 ? setting[0] : fallback;
+}
+
+QString TwoDigits(int n) {
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+ClockSettings ClockSettingsFor(const QLocale &locale) {
+    ClockSettings settings;
+    settings.timeSeparator =
+        SingleOr(FirstSeparator(locale.timeFormat(QLocale::ShortFormat)), u':');
+    settings.dateSeparator =
+        SingleOr(FirstSeparator(locale.dateFormat(QLocale::ShortFormat)), u'/');
+    for (int day = 1; day <= 7; ++day) {
+        settings.weekdays << locale.dayName(day, QLocale::LongFormat);
+    }
+    for (int month = 1; month <= 12; ++month) {
+        settings.months << locale.monthName(month, QLocale::LongFormat);
+    }
+    return settings;
+}
+
+QString ClockText(const QDateTime &when, const ClockSettings &s) {
+    const QDate date = when.date();
+    const QTime time = when.time();
+    return QStringLiteral(" Sono le ") + u' ' + TwoDigits(time.hour()) + s.timeSeparator +
+           TwoDigits(time.minute()) + s.timeSeparator + TwoDigits(time.second()) +
+           QStringLiteral("  ") + QStringLiteral(" di ") + u' ' +
+           s.weekdays.value(date.dayOfWeek() - 1) + u' ' + TwoDigits(date.day()) + s.dateSeparator +
+           s.months.value(date.month() - 1) + s.dateSeparator +
+           QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+}
+
+QString HintOf(const QWidget *control) {
+    QString hint;
+    for (const QWidget *w = control; w != nullptr && hint.isEmpty(); w = w->parentWidget()) {
+        hint = w->statusTip();
+        if (w->isWindow()) {
+            break;
+        }
+    }
+    const qsizetype bar = hint.indexOf(u'|');
+    return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
+HintTracker::HintTracker(StatusBar *bar, QObject *parent) : QObject(parent), bar_(bar) {
+    // The dispatcher is about to wait for new events: everything pending has been handled.
+    connect(QAbstractEventDispatcher::instance(QThread::currentThread()),
+            &QAbstractEventDispatcher::aboutToBlock, this, &HintTracker::Update);
+}
+
+void HintTracker::Update() {
+    const QWidget *under = QApplication::widgetAt(QCursor::pos());
+    const QString hint = under != nullptr ? HintOf(under) : QString();
+    if (hint != current_) {
+        current_ = hint;
+        bar_->SetPanelText(0, hint);
+    }
+}
+
+}  // namespace tributello::ui

@@ -1,0 +1,54 @@
+// The status line's two texts: the hint of the control under the mouse, and the clock.
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace tributello::ui {
+
+class StatusBar;
+
+// What the clock takes from the regional settings.
+struct ClockSettings {
+    QChar timeSeparator = u':';
+    QChar dateSeparator = u'/';
+    QStringList weekdays;  // Monday first, as QDate::dayOfWeek counts
+    QStringList months;    // January first
+};
+
+// The settings of `locale`: each separator is the one character its short format puts between
+// its first two fields, or ":" and "/" where that is not a single character; the long names of
+// the weekdays and the months as the locale spells them.
+ClockSettings ClockSettingsFor(const QLocale &locale);
+
+// " Sono le  09:05:03   di  Tuesday 15/November/2005": the time on the 24-hour clock and the
+// date with the long names, each number with a leading zero to its width.
+QString ClockText(const QDateTime &when, const ClockSettings &settings);
+
+// The hint a control shows: its own status tip, or its container's where it has none, and so on
+// up to the window; only what follows the first "|"; empty when none has one.
+QString HintOf(const QWidget *control);
+
+// Keeps a status bar's first panel showing the hint of the control under the mouse pointer,
+// looked up again whenever the program has handled all of its pending events. Only controls of
+// the program's windows count; elsewhere the hint is empty.
+class HintTracker : public QObject {
+    Q_OBJECT
+
+public:
+    HintTracker(StatusBar *bar, QObject *parent);
+
+    // Looks up the control under the pointer now and shows its hint if it changed.
+    void Update();
+
+private:
+    StatusBar *bar_;
+    QString current_;
+};
+
+}  // namespace tributello::ui
