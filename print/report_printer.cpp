@@ -64,6 +64,10 @@ void ReportPrinter::BeginJob() {
     if (const QPageSize paper = info.defaultPageSize(); paper.isValid()) {
         printer_.setPageSize(paper);
     }
+    // The origin goes to the corner of the area the printer can print on, as its driver states
+    // it; Qt would otherwise keep margins of its own (10 points) inside that area.
+    const QPageLayout layout = printer_.pageLayout();
+    printer_.setPageMargins(layout.minimumMargins(), layout.units());
     printer_.setResolution(ResolutionFor(system.resolution, info.supportedResolutions()));
     if (!canvas_.begin(&printer_)) {
         throw PrinterError(kPrinterNotValid);
@@ -74,6 +78,8 @@ void ReportPrinter::BeginJob() {
     // 14 × R / 72 units rounded to the nearest unit, 58 at 300 dots per inch, 117 at 600.
     QFont font(QString::fromLatin1(kReportFace));
     font.setStyleHint(QFont::SansSerif);
+    // Plain text output: each character takes its own advance, with no kerning between pairs.
+    font.setKerning(false);
     font.setPixelSize(static_cast<int>(std::lround(kReportPointSize * Resolution() / 72.0)));
     canvas_.setFont(font);
     canvas_.setPen(QColor(Qt::black));

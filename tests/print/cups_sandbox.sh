@@ -15,18 +15,27 @@
 #                            machine's own client settings cannot pick another default printer
 #   TRIBUTELLO_CUPS_DIR      the sandbox folder (logs in log/)
 #   TRIBUTELLO_CUPS_QUEUE    the PDF queue's name (the default printer)
-#   TRIBUTELLO_CUPS_PDF_DIR  where the queue writes one PDF file per finished job
+#   TRIBUTELLO_CUPS_PDF_DIR  where the queues write one PDF file per finished job, named
+#                            "<title>-job_<id>.pdf" ("untitled_document" for an empty title)
+#   TRIBUTELLO_CUPS_SPOOL_DIR  the server's spool, which keeps the document of every job as it
+#                            was handed over ("d<id, 5 digits>-001")
 #   TRIBUTELLO_CUPS_SANDBOX  this script, for the commands below
 # PRINTER and LPDEST are removed, so only the server names the default printer.
 #
 # Commands that change the running server, for COMMAND to call (they use the variables above):
-#   cups_sandbox.sh add-queue NAME [--no-resolution]
-#       adds another PDF queue writing to TRIBUTELLO_CUPS_PDF_DIR; with --no-resolution its
-#       driver reports no printing resolution of its own
+#   cups_sandbox.sh add-queue NAME [--no-resolution] [--margin POINTS]
+#       adds another PDF queue writing to TRIBUTELLO_CUPS_PDF_DIR, its driver (PPD) kept as
+#       TRIBUTELLO_CUPS_DIR/driver-NAME.ppd; --no-resolution: the driver states no printing
+#       resolution; --margin: the printable area lies POINTS inside every edge of the paper
+#       (else it is the whole sheet)
 #   cups_sandbox.sh set-default NAME    makes NAME the default printer
 #   cups_sandbox.sh clear-default       leaves the printers in place but none of them default
 #   cups_sandbox.sh remove-queue NAME   deletes a queue
 #   cups_sandbox.sh wait-idle [SECONDS] waits until every job has finished (default 120 s)
+#
+# The queue's driver is Debian's cups-pdf PPD (PostScript, 300 dpi by default, the whole sheet
+# printable), whose output is made by Ghostscript from PostScript: it looks right but its text
+# cannot be read back, so tests read the words from the job's document in the spool.
 #
 # Needs root (cupsd and the cups-pdf backend run as root) and Debian's cups, cups-client,
 # printer-driver-cups-pdf and ghostscript.
@@ -71,22 +80,38 @@ write_ppd() { # file, with-resolution (1/0)
             -e '/^\*DefaultResolution/d' "$stock_ppd"
     fi >"$file"
     local setting
-    for setting in Out=pdf AnonDirName=pdf Spool=pdf-spool Log=log Grp=lp LogType=3; do
+    for setting in Out=pdf AnonDirName=pdf Spool=pdf-spool Log=log Grp=lp LogType=3 Label=2; do
         local key=${setting%%=*} value=${setting#*=}
         printf '\n*OpenUI *%s/%s: PickOne\n*Default%s: %s\n*%s Sandbox/Sandbox: ""\n*CloseUI: *%s\n' \
             "$key" "$key" "$key" "$value" "$key" "$key" >>"$file"
     done
 }
 
-add_queue() { # name, [--no-resolution]
+add_queue() { # name, options
     need_env add-queue
-    local name=$1 with_resolution=1
-    [ "${2:-}" = --no-resolution ] && with_resolution=0
-    local ppd=$TRIBUTELLO_CUPS_DIR/driver-$name.ppd
-    write_ppd "$ppd" "$with_resolution"
+    local name=$1 with_resolution=1 margin=""
+    shift
+    while [ $# -gt 0 ]; do
+        case $1 in
+        --no-resolution) with_resolution=0 ;;
+        --margin) margin=$2 && shift ;;
+        *) fail "add-queue: unknown option $1" ;;
+        esac
+        shift
+    done
     # The device URI's path names a cups-pdf configuration file that does not exist, so the
     # backend ignores the machine's /etc/cups/cups-pdf.conf and takes its settings from the PPD.
-    admin -p "$name" -E -v "cups-pdf:/tributello-sandbox" -P "$ppd" -o printer-is-shared=false
+    local uri=cups-pdf:/tributello-sandbox
+    local ppd=$TRIBUTELLO_CUPS_DIR/driver-$name.ppd
+    write_ppd "$ppd" "$with_resolution"
+    if [ -n "$margin" ]; then
+        # The printable area of every paper size, inset by the margin on all four sides.
+        awk -v m="$margin" '/^\*ImageableArea / && match($0, /"[^"]*"/) {
+                split(substr($0, RSTART + 1, RLENGTH - 2), a, " ")
+                $0 = substr($0, 1, RSTART - 1) sprintf("\"%g %g %g %g\"", a[1] + m, a[2] + m, a[3] - m, a[4] - m)
+            } { print }' "$ppd" >"$ppd.tmp" && mv "$ppd.tmp" "$ppd"
+    fi
+    admin -p "$name" -E -v "$uri" -P "$ppd" -o printer-is-shared=false
 }
 
 # CUPS has no request that just unsets the default: make a throw-away queue the default, then
@@ -156,6 +181,7 @@ BrowseLocalProtocols none
 WebInterface No
 DefaultShared No
 PreserveJobHistory Yes
+PreserveJobFiles Yes
 MaxJobs 0
 <Location />
   Order allow,deny
@@ -176,6 +202,7 @@ EOF
     export TRIBUTELLO_CUPS_DIR=$dir
     export TRIBUTELLO_CUPS_QUEUE=Tributello_PDF
     export TRIBUTELLO_CUPS_PDF_DIR=$dir/pdf
+    export TRIBUTELLO_CUPS_SPOOL_DIR=$dir/spool
     export TRIBUTELLO_CUPS_SANDBOX=$(readlink -f "$0")
     unset PRINTER LPDEST
 
