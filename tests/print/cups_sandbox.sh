@@ -244,7 +244,8 @@ run() {
     [ $# -gt 0 ] || fail "run: missing COMMAND"
 
     local dir
-    dir=$(mktemp -d "${TMPDIR:-/tmp}/tributello-cups.XXXXXX") || fail "no temporary folder"
+    # Always below /tmp: filters (user lp) must reach it, and a socket path has at most 107 bytes.
+    dir=$(mktemp -d /tmp/tributello-cups.XXXXXX) || fail "no temporary folder"
     # Stop the server whatever way this script ends; a parent killed outright takes the
     # watchdog below with it.
     trap 'stop_server "$dir"; rm -rf "$dir"' EXIT

@@ -267,6 +267,27 @@ TEST_F(PrintTest, TwoPrintsMakeTwoJobsOfOnePage) {
     }
 }
 
+// Nothing wraps and no second page starts: a line wider than the sheet runs off its edge, and
+// the lines below the sheet's bottom are lost.
+TEST_F(PrintTest, AReportLongerAndWiderThanTheSheetStaysOnOnePage) {
+    QStringList report{QStringLiteral("Lunga ") + QString(300, u'x') + QStringLiteral(" fine")};
+    for (int i = 1; i < 80; ++i) {
+        report.append(QStringLiteral("Riga %1").arg(i));
+    }
+    const QList<CupsJob> jobs = JobsMadeBy([&report] { PrintReport(report); });
+    ASSERT_EQ(jobs.size(), 1);
+    const QString spooled = CupsSandbox::SpoolDocument(jobs[0].id);
+    EXPECT_EQ(cupstest::PageCount(spooled), 1);
+    EXPECT_EQ(cupstest::PageCount(CupsSandbox::OutputDocument(jobs[0].id)), 1);
+    const QList<PdfLine> lines = cupstest::ReadLines(spooled);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].text.startsWith(QLatin1String("Lunga xxx")));
+    EXPECT_EQ(lines[1].text, QStringLiteral("Riga 1"));
+    // A4 is 842 points high: with lines 15.6 points apart from 48 points down, about 50 fit.
+    EXPECT_LT(lines.size(), 55);
+    EXPECT_GT(lines.size(), 45);
+}
+
 // The report area before the first computation holds one empty line: still one blank page.
 TEST_F(PrintTest, AnEmptyReportPrintsABlankPage) {
     const QList<CupsJob> jobs = JobsMadeBy([] { PrintReport({QString()}); });
