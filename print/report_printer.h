@@ -15,6 +15,8 @@
 #include <QPrinterInfo>
 #include <QStringList>
 
+#include <memory>
+
 namespace tributello {
 
 // The face that stands in for the original's "MS Sans Serif" (package fonts-liberation2).
@@ -52,9 +54,10 @@ public:
 
     // The open job's drawing surface: device units, origin at the printable area's corner.
     QPainter &Canvas() { return canvas_; }
-    // Device units per inch of the open (or last) job.
-    int Resolution() const { return printer_.resolution(); }
-    // The height of a line of text in the canvas font: ascent plus descent, no extra leading.
+    // Device units per inch of the open (or last) job; 0 before the first.
+    int Resolution() const { return printer_ ? printer_->resolution() : 0; }
+    // The height of a line of text in the canvas font, during a job: ascent plus descent, with
+    // no extra leading.
     int TextHeight() const;
 
     // The resolution for a printer that reports `reported` dots per inch (0: none) and whose
@@ -65,7 +68,9 @@ public:
 private:
     ReportPrinter() = default;
 
-    QPrinter printer_;
+    // Made by the first job that finds a default printer, then switched to the default printer
+    // of each job.
+    std::unique_ptr<QPrinter> printer_;
     QPainter canvas_;
     bool printing_ = false;
 };

@@ -20,6 +20,8 @@
 #   TRIBUTELLO_CUPS_SPOOL_DIR  the server's spool, which keeps the document of every job as it
 #                            was handed over ("d<id, 5 digits>-001")
 #   TRIBUTELLO_CUPS_SANDBOX  this script, for the commands below
+#   HOME                     a private, empty home: CUPS also takes a default printer from the
+#                            user's ~/.cups/lpoptions
 # PRINTER and LPDEST are removed, so only the server names the default printer.
 #
 # Commands that change the running server, for COMMAND to call (they use the variables above):
@@ -80,7 +82,8 @@ write_ppd() { # file, with-resolution (1/0)
             -e '/^\*DefaultResolution/d' "$stock_ppd"
     fi >"$file"
     local setting
-    for setting in Out=pdf AnonDirName=pdf Spool=pdf-spool Log=log Grp=lp LogType=3 Label=2; do
+    for setting in Out=pdf AnonDirName=pdf Spool=pdf-spool GSTmp=pdf-spool Log=log Grp=lp LogType=3 \
+        Label=2; do
         local key=${setting%%=*} value=${setting#*=}
         printf '\n*OpenUI *%s/%s: PickOne\n*Default%s: %s\n*%s Sandbox/Sandbox: ""\n*CloseUI: *%s\n' \
             "$key" "$key" "$key" "$value" "$key" "$key" >>"$file"
@@ -157,7 +160,7 @@ start_server() { # dir, with-queue (1/0)
     # Filters run as user lp and must reach the spool below the sandbox folder.
     chmod 0755 "$dir"
     mkdir -p "$dir/etc" "$dir/spool/tmp" "$dir/cache" "$dir/state" "$dir/ssl" "$dir/log" \
-        "$dir/pdf" "$dir/pdf-spool" "$dir/client"
+        "$dir/pdf" "$dir/pdf-spool" "$dir/client" "$dir/home"
     cat >"$dir/etc/cups-files.conf" <<EOF
 ServerRoot $dir/etc
 RequestRoot $dir/spool
@@ -203,7 +206,9 @@ EOF
     export TRIBUTELLO_CUPS_QUEUE=Tributello_PDF
     export TRIBUTELLO_CUPS_PDF_DIR=$dir/pdf
     export TRIBUTELLO_CUPS_SPOOL_DIR=$dir/spool
-    export TRIBUTELLO_CUPS_SANDBOX=$(readlink -f "$0")
+    TRIBUTELLO_CUPS_SANDBOX=$(readlink -f "$0")
+    export TRIBUTELLO_CUPS_SANDBOX
+    export HOME=$dir/home
     unset PRINTER LPDEST
 
     # Started from the sandbox folder, which its filters and backends inherit (see write_ppd).
@@ -246,8 +251,7 @@ run() {
     local dir
     # Always below /tmp: filters (user lp) must reach it, and a socket path has at most 107 bytes.
     dir=$(mktemp -d /tmp/tributello-cups.XXXXXX) || fail "no temporary folder"
-    # Stop the server whatever way this script ends; a parent killed outright takes the
-    # watchdog below with it.
+    # Stop the server whatever way this script ends (for SIGKILL, see the watchdog below).
     trap 'stop_server "$dir"; rm -rf "$dir"' EXIT
     trap 'exit 143' TERM INT HUP
     start_server "$dir" "$with_queue"
