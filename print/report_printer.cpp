@@ -56,20 +56,24 @@ void ReportPrinter::BeginJob() {
     // Each job goes to the default printer of the moment, with that printer's own paper; its
     // copies, sides and other settings are the ones CUPS keeps for it. The document name is
     // never set, so it stays empty.
-    printer_.setPrinterName(system.name);
-    if (printer_.outputFormat() != QPrinter::NativeFormat ||
-        printer_.printerName() != system.name) {
+    if (printer_) {
+        printer_->setPrinterName(system.name);
+    } else {
+        printer_ = std::make_unique<QPrinter>(info);
+    }
+    QPrinter &printer = *printer_;
+    if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName() != system.name) {
         throw PrinterError(kPrinterNotValid);
     }
     if (const QPageSize paper = info.defaultPageSize(); paper.isValid()) {
-        printer_.setPageSize(paper);
+        printer.setPageSize(paper);
     }
     // The origin goes to the corner of the area the printer can print on, as its driver states
     // it; Qt would otherwise keep margins of its own (10 points) inside that area.
-    const QPageLayout layout = printer_.pageLayout();
-    printer_.setPageMargins(layout.minimumMargins(), layout.units());
-    printer_.setResolution(ResolutionFor(system.resolution, info.supportedResolutions()));
-    if (!canvas_.begin(&printer_)) {
+    const QPageLayout layout = printer.pageLayout();
+    printer.setPageMargins(layout.minimumMargins(), layout.units());
+    printer.setResolution(ResolutionFor(system.resolution, info.supportedResolutions()));
+    if (!canvas_.begin(&printer)) {
         throw PrinterError(kPrinterNotValid);
     }
     printing_ = true;
