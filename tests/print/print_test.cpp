@@ -368,5 +368,18 @@ TEST_F(PrintTest, AnUnreachablePrintSystemGivesItsOwnMessage) {
     EXPECT_FALSE(ReportPrinter::Instance().Printing());
 }
 
+// Run alone, on a server started without any printer (see CMakeLists.txt): the program's first
+// Print finds no printer; once one is installed, the next Print uses it.
+TEST(FirstPrint, WithoutAnyPrinterFailsThenPrintsOnceOneIsInstalled) {
+    ASSERT_TRUE(CupsSandbox::Jobs().isEmpty());
+    EXPECT_EQ(PrinterErrorOf([] { PrintReport(PaymentReportLines()); }), kNoDefaultPrinter);
+    CupsSandbox::Command({QStringLiteral("add-queue"), CupsSandbox::Queue()});
+    CupsSandbox::Command({QStringLiteral("set-default"), CupsSandbox::Queue()});
+    const QList<CupsJob> jobs = JobsMadeBy([] { PrintReport(PaymentReportLines()); });
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].printer, CupsSandbox::Queue());
+    ExpectPrinted(jobs[0].id);
+}
+
 }  // namespace
 }  // namespace tributello
