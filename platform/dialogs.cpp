@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -51,9 +52,11 @@ protected:
     }
 };
 
-// One OK button that is the default and the cancel button alike.
+// One OK button that is the default and the cancel button alike, a plain text button as the
+// system's boxes have (some Qt styles would add an icon).
 void OnlyOk(QMessageBox &box) {
     QPushButton *ok = box.addButton(QMessageBox::Ok);
+    ok->setIcon(QIcon());
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
 }

@@ -3,4 +3,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-exec build/batch/tributello-batch --report samples/immobili.csv
+exec build/ui/tributello

@@ -2,7 +2,6 @@
 
 #include <QKeySequence>
 #include <QLabel>
-#include <QTextBlock>
 #include <QValidator>
 
 namespace tributello::ui {

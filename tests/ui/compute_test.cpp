@@ -94,6 +94,10 @@ struct EmptyNameCase {
     const QString *message;
 };
 
+void PrintTo(const EmptyNameCase &c, std::ostream *out) {
+    *out << c.title;
+}
+
 class EmptyName : public Compute, public ::testing::WithParamInterface<EmptyNameCase> {};
 
 // The first empty name gets a silent warning and the focus; nothing else changes, an earlier
@@ -192,6 +196,10 @@ struct RangeCase {
     const char *edit4, *edit5;
     int focus;  // 4 Edit4, 5 Edit5, 0 Eseguibtn
 };
+
+void PrintTo(const RangeCase &c, std::ostream *out) {
+    *out << c.title;
+}
 
 class Range : public Compute, public ::testing::WithParamInterface<RangeCase> {};
 

@@ -50,6 +50,10 @@ struct BadFieldCase {
     const char *text;
 };
 
+void PrintTo(const BadFieldCase &c, std::ostream *out) {
+    *out << c.title;
+}
+
 class BadField : public InputError, public ::testing::WithParamInterface<BadFieldCase> {};
 
 // One wrong field puts all six back to their defaults; the names, an earlier report and the
