@@ -2,8 +2,12 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QFont>
 #include <QFontMetrics>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPointF>
+#include <QPrinterInfo>
 
 #include <cmath>
 
@@ -46,7 +50,7 @@ void ReportPrinter::BeginJob() {
     const DefaultPrinter system = LookUpDefaultPrinter();
     const QPrinterInfo info = QPrinterInfo::printerInfo(system.name);
     if (info.isNull()) {
-        // Listed but not usable: a queue Qt cannot draw for (no driver to describe its pages).
+        // Listed by CUPS, yet Qt's printing cannot use it.
         if (QPrinterInfo::availablePrinterNames().contains(system.name)) {
             throw PrinterError(kPrinterNotValid);
         }

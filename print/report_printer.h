@@ -3,16 +3,17 @@
 //
 // Device units. On Linux QPrinter draws through CUPS: it makes a PDF page and hands it to the
 // print system, which turns it into the printer's dots later. A device unit of the page is
-// 1/R inch, R being QPrinter::resolution(), a scale the program chooses (a PDF point is 1/72
-// inch), and the origin is the top-left corner of the printable area. The program takes for R
-// the default printer's own resolution where the printer reports one, so the offsets below are
-// its dots as on a printer that draws dot by dot; see ReportPrinter::ResolutionFor.
+// 1/R inch, R being QPrinter::resolution(), which is only a scale that the program sets (a PDF
+// point is 1/72 inch; Qt's own default would be the screen's 96 or, in high-resolution mode,
+// 1200, neither of them the printer's). The origin is the top-left corner of the printable
+// area. The program takes for R the default printer's own resolution where the printer reports
+// one, so the offsets below are its dots; elsewhere kFallbackResolution. See
+// ReportPrinter::ResolutionFor.
 #pragma once
 
-#include <QFont>
+#include <QList>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QStringList>
 
 #include <memory>
@@ -45,8 +46,9 @@ public:
     // its only page, with the canvas font set to 14-point black "Liberation Sans" at the job's
     // resolution. Throws PrinterError, before anything is drawn: kPrintingInProgress while a
     // job is open; kNoDefaultPrinter when the system names no default printer or one Qt does
-    // not list; kPrinterNotValid when the printer cannot be opened for drawing (for instance a
-    // queue without a driver); the print system's own message when it cannot be asked.
+    // not list; kPrinterNotValid when the printer cannot be opened for drawing (Qt cannot
+    // select it, or QPainter::begin fails, for instance with no place for the job's document);
+    // the print system's own message when it cannot be asked.
     void BeginJob();
     // Ends the page and hands the document to the print system's spooler. What the spooler
     // does with it is not looked at. Does nothing without an open job.
@@ -60,9 +62,10 @@ public:
     // no extra leading.
     int TextHeight() const;
 
-    // The resolution for a printer that reports `reported` dots per inch (0: none) and whose
-    // driver lists `listed` resolutions: the reported one, unless it is not a real value or the
-    // driver lists none (CUPS then assumes 300 dots per inch on its own); else the fallback.
+    // The resolution for a printer that CUPS reports at `reported` dots per inch (0: none) and
+    // whose driver lists the resolutions `listed`: the reported one when it is a real value and
+    // the driver lists resolutions of its own; else kFallbackResolution. (For a driver that
+    // states none, CUPS reports 300 dots per inch of its own accord.)
     static int ResolutionFor(int reported, const QList<int> &listed);
 
 private:
