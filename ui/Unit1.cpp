@@ -64,6 +64,15 @@ QString WindowText(const std::string &coreText) {
     return QString::fromStdString(Cp1252ToUtf8(coreText));
 }
 
+// Edit1 to Edit5 back to their defaults, in that order; Edit6 is the caller's.
+void FiveNumbersToDefaults(TForm1 &form) {
+    form.Edit1->setText(kZeroAmount);
+    form.Edit2->setText(kZeroAmount);
+    form.Edit3->setText(kZeroAmount);
+    form.Edit4->setText(kFullShare);
+    form.Edit5->setText(kFullYear);
+}
+
 void Ding() {
     platform::PlaySoundA("Ding.Wav", nullptr, platform::SND_ASYNC);
 }
@@ -175,11 +184,7 @@ void TForm1::EseguibtnClick(QObject * /*Sender*/) {
         LEdit1->clear();
         LEdit2->clear();
         LEdit3->clear();
-        Edit1->setText(kZeroAmount);
-        Edit2->setText(kZeroAmount);
-        Edit3->setText(kZeroAmount);
-        Edit4->setText(kFullShare);
-        Edit5->setText(kFullYear);
+        FiveNumbersToDefaults(*this);
         Edit6->setText(kNoRevaluation);
         LEdit1->SetFocus();
         Memo1->ClearLines();
@@ -218,20 +223,12 @@ void TForm1::EseguibtnClick(QObject * /*Sender*/) {
 void TForm1::AppException(QObject * /*Sender*/, std::exception_ptr /*E*/) {
     platform::MessageBoxA(this, kInputError, "Tributello", platform::MB_OK);
     Ding();
-    Edit1->setText(kZeroAmount);
-    Edit2->setText(kZeroAmount);
-    Edit3->setText(kZeroAmount);
-    Edit4->setText(kFullShare);
-    Edit5->setText(kFullYear);
+    FiveNumbersToDefaults(*this);
     Edit6->setText(kNoRevaluation);
 }
 
 void TForm1::ResetBtnClick(QObject * /*Sender*/) {
-    Edit1->setText(kZeroAmount);
-    Edit2->setText(kZeroAmount);
-    Edit3->setText(kZeroAmount);
-    Edit4->setText(kFullShare);
-    Edit5->setText(kFullYear);
+    FiveNumbersToDefaults(*this);  // Reset leaves Edit6 as it is
     LEdit1->clear();
     LEdit2->clear();
     LEdit3->clear();

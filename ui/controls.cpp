@@ -18,7 +18,7 @@ public:
     }
 };
 
-// The VCL-like panel width of every panel but the last.
+// The width of every panel but the last, which spans what the others leave.
 constexpr int kPanelWidth = 50;
 
 }  // namespace
