@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,9 +23,16 @@ TEST(SoundFile, WorkingDirectoryThenDataFolderAnyCase) {
     ASSERT_TRUE(work.isValid());
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(work.path()));
-    const QDir data(QCoreApplication::applicationDirPath() + "/../share/tributello");
-    ASSERT_FALSE(data.exists()) << "the test folder holds a data folder already";
+    // The data folder beside the test program's folder, made for the test and removed after it.
+    const QString share = QCoreApplication::applicationDirPath() + "/../share";
+    const QDir data(share + "/tributello");
+    data.removeRecursively();
     ASSERT_TRUE(QDir().mkpath(data.path()));
+    auto cleanUp = qScopeGuard([&] {
+        QDir(data.path()).removeRecursively();
+        QDir().rmdir(share);
+        QDir::setCurrent(before);
+    });
 
     EXPECT_EQ(FindSoundFile("Ding.Wav"), "") << "nowhere: the standard sound instead";
 
@@ -39,10 +47,6 @@ TEST(SoundFile, WorkingDirectoryThenDataFolderAnyCase) {
 
     EXPECT_EQ(FindSoundFile("../ding.wav"), "") << "a name, not a path";
     EXPECT_EQ(FindSoundFile(""), "");
-
-    QDir(data.path()).removeRecursively();
-    QDir().rmdir(QCoreApplication::applicationDirPath() + "/../share");
-    QDir::setCurrent(before);
 }
 
 }  // namespace
