@@ -26,7 +26,7 @@ TEST(SoundFile, WorkingDirectoryThenDataFolderAnyCase) {
     // The data folder beside the test program's folder, made for the test and removed after it.
     const QString share = QCoreApplication::applicationDirPath() + "/../share";
     const QDir data(share + "/tributello");
-    data.removeRecursively();
+    QDir(data.path()).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(data.path()));
     auto cleanUp = qScopeGuard([&] {
         QDir(data.path()).removeRecursively();
