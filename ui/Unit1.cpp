@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDateTime>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QScreen>
 
 #include <algorithm>
@@ -113,6 +116,9 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
     platform::ConnectHandler(ChiudiBtn, &QPushButton::clicked, this, &TForm1::ChiudiBtnClick);
     platform::ConnectHandler(InfoBtn, &QPushButton::clicked, this, &TForm1::InfoBtnClick);
     platform::ConnectHandler(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    // StatusBar1 shows hints by itself, as a status line with automatic hints does.
+    hints_ = new ui::HintTracker(StatusBar1, this);
+    clock_ = ui::ClockSettingsFor(QLocale::system());
     FormCreate(this);
 }
 
@@ -258,7 +264,17 @@ void TForm1::InfoBtnClick(QObject * /*Sender*/) {
 }
 
 void TForm1::Timer1Timer(QObject * /*Sender*/) {
-    // The clock is added with the status line.
+    const QString text = ui::ClockText(QDateTime::currentDateTime(), clock_);
+    if (text != StatusBar2->SimpleText()) {
+        StatusBar2->SetSimpleText(text);
+    }
+}
+
+void TForm1::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange) {
+        clock_ = ui::ClockSettingsFor(QLocale::system());
+    }
 }
 
 void TForm1::showEvent(QShowEvent *event) {

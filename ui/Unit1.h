@@ -27,6 +27,7 @@
 #include <exception>
 
 #include "controls.h"
+#include "statusline.h"
 #include "ui_Unit1.h"
 
 namespace tributello {
@@ -62,16 +63,20 @@ public:
     void StampaBtnClick(QObject *Sender);
     // Information command: its body comes with the information box.
     void InfoBtnClick(QObject *Sender);
-    // Clock tick: its body comes with the status line.
+    // Clock tick: the current local date and time into StatusBar2, when its text changed.
     void Timer1Timer(QObject *Sender);
 
 protected:
+    // Reads the clock's regional settings again when the system announces a change of them.
+    void changeEvent(QEvent *event) override;
     // Centres the window on its screen the first time it is shown, whatever the window manager
     // would do: the window's left or top edge stays on the screen when it does not fit.
     void showEvent(QShowEvent *event) override;
 
 private:
     bool placed_ = false;
+    ui::ClockSettings clock_;
+    ui::HintTracker *hints_ = nullptr;
 };
 
 // The one window: set as soon as it is being created, cleared when it is destroyed.
