@@ -22,6 +22,7 @@
 #include "pause.h"
 #include "regional.h"
 #include "report.h"
+#include "report_printer.h"
 #include "sound.h"
 
 namespace tributello {
@@ -256,7 +257,8 @@ void TForm1::ChiudiBtnClick(QObject * /*Sender*/) {
 }
 
 void TForm1::StampaBtnClick(QObject * /*Sender*/) {
-    // The Print command is added with printing.
+    // The report area's lines as they stand; a printer error goes to AppException.
+    PrintReport(Memo1->Lines());
 }
 
 void TForm1::InfoBtnClick(QObject * /*Sender*/) {

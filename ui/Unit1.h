@@ -59,7 +59,7 @@ public:
     // numeric fields back to their defaults. Reads neither argument.
     void AppException(QObject *Sender, std::exception_ptr E);
 
-    // Print command: its body comes with printing.
+    // Print command: the report area's lines on one page of the default printer, no dialog.
     void StampaBtnClick(QObject *Sender);
     // Information command: its body comes with the information box.
     void InfoBtnClick(QObject *Sender);

@@ -218,7 +218,8 @@ EOF
     echo "$pid" >"$dir/cupsd.pid"
 
     local deadline=$((SECONDS + start_timeout))
-    until lpstat -r 2>/dev/null | grep -q 'is running'; do
+    # lpstat speaks the caller's language: read its answer in the C locale.
+    until LC_ALL=C lpstat -r 2>/dev/null | grep -q 'is running'; do
         if ! kill -0 "$pid" 2>/dev/null; then
             cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null
             fail "cupsd exited while starting"

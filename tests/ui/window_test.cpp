@@ -346,15 +346,22 @@ TEST_F(Window, Accelerators) {
     form->LEdit3->setFocus();
     QTest::keyClick(form->LEdit3, Qt::Key_I, Qt::AltModifier);
     EXPECT_TRUE(info.wait(1000) || info.size() == 1);
+    // Stampa, on a print server that is not there (see CMakeLists.txt): the input-error box.
     QTest::keyClick(form->LEdit3, Qt::Key_S, Qt::AltModifier);
     EXPECT_TRUE(stampa.wait(1000) || stampa.size() == 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 2; }, 5000));
+    EXPECT_EQ(log, (std::vector<std::string>{"box Tributello", "ding"}));
     EXPECT_EQ(form->LEdit3->text(), "") << "Alt+letter types nothing";
-    EXPECT_TRUE(form->LEdit3->hasFocus()) << "an accelerator leaves the focus";
+    EXPECT_TRUE(FocusSettlesOn(form->LEdit3)) << "an accelerator leaves the focus";
+    log.clear();
+    // Offscreen there is no window manager to hand the activation back once the box is gone.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
 
     // Alt+E with the names empty: the Compute command's NOME warning.
     QTest::keyClick(form->LEdit3, Qt::Key_E, Qt::AltModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !log.empty(); }, 1000));
-    EXPECT_EQ(answerer->Boxes().at(0).text.left(14), "Il campo NOME ");
+    EXPECT_EQ(answerer->Boxes().back().text.left(14), "Il campo NOME ");
 
     form->LEdit1->setFocus();
     QTest::keyClick(form->LEdit1, 'r');
