@@ -1,5 +1,6 @@
 #include "dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
@@ -61,6 +62,16 @@ void OnlyOk(QMessageBox &box) {
     box.setEscapeButton(ok);
 }
 
+// "&Yes" the default, "&No" the cancel button, which Qt also takes for the close box.
+void YesNo(QMessageBox &box, QAbstractButton *&yes, QAbstractButton *&no) {
+    QPushButton *yesButton = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QPushButton *noButton = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    box.setDefaultButton(yesButton);
+    box.setEscapeButton(noButton);
+    yes = yesButton;
+    no = noButton;
+}
+
 }  // namespace
 
 int MessageDlg(std::string_view message, MsgDlgType type, MsgDlgButtons buttons,
@@ -73,6 +84,17 @@ int MessageDlg(std::string_view message, MsgDlgType type, MsgDlgButtons buttons,
             box.setWindowTitle(QStringLiteral("Warning"));
             box.setIcon(QMessageBox::Warning);
             break;
+        case MsgDlgType::mtInformation:
+            box.setWindowTitle(QStringLiteral("Information"));
+            box.setIcon(QMessageBox::Information);
+            break;
+    }
+    if ((buttons & (mbYes | mbNo)) == (mbYes | mbNo)) {
+        QAbstractButton *yes = nullptr;
+        QAbstractButton *no = nullptr;
+        YesNo(box, yes, no);
+        box.exec();
+        return box.clickedButton() == yes ? mrYes : mrNo;
     }
     if (buttons & mbOK) {
         OnlyOk(box);

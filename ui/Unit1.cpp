@@ -23,6 +23,7 @@
 #include "regional.h"
 #include "report.h"
 #include "report_printer.h"
+#include "shell.h"
 #include "sound.h"
 
 namespace tributello {
@@ -47,6 +48,41 @@ constexpr char kInputError[] =
     "COLORE GIALLO.\r"
     " Sono ammessi solamente valori numerici e\r"
     " non possono essere lasciati vuoti !!!";
+
+// The information box's text, in Windows-1252, 29 lines.
+constexpr char kInformation[] =
+    "INFORMAZIONI  \r"
+    "Tributello v5 - gli sviluppatori di Tributello, dicembre 2026\r"
+    "---------------Scritto in C++20 con le librerie Qt 6, per i desktop Linux.\r"
+    "Il programma \xE8 gratuito: si pu\xF2 copiare e distribuire\r"
+    "liberamente, senza modifiche e senza scopo di lucro,\r"
+    "purch\xE9 accompagnato da queste informazioni.\r"
+    "Il programma \xE8 fornito cos\xEC com'\xE8, senza garanzie di alcun\r"
+    "tipo: gli autori non rispondono di errori, danni o perdite\r"
+    "derivanti dal suo uso. Controllare sempre gli importi con\r"
+    "le aliquote e le delibere del proprio Comune.\r"
+    "Il programma esegue automaticamente il calcolo dell'ICI\r"
+    "volendo stampa una scheda con i dati da riposrtare sui\r"
+    "CCP.\r"
+    "Scrivere i dati necessari nelle caselle apposite, come indi- \r"
+    "cato, ricordo ancora che la RIVALUTAZIONE, PERCEN-\r"
+    "TUALE DI POSSESSO E L'ALIQUOTA ICI VANNO SCRITTI\r"
+    "..... SENZA IL SEGNO  % ......\r"
+    "Per RIVALUTAZIONE inserire la Rivalutazione Catastale\r"
+    "prevista dal Catasto del Comune dov'\xE8 ubicato l'immobile.\r"
+    "Per la DETRAZIONE ICI  inserire la DETRAZIONE TOTALE\r"
+    "ANNUALE, il programma esegue automaticamente il calco-\r"
+    "lo della detrazione spettante facendo riferimento ai mesi\r"
+    "di possesso e alla percentale di possesso .\r"
+    " Per spostarsi velocemente nelle caselle si pu\xF2 usare il\r"
+    "tasto TAB, lasciando 2 secondi il cursore del mouse sui\r"
+    "pulsanti o sui campi appaiono delle piccole spiegazioni.\r"
+    "Se questo programma lo avete ritenuto utile fatemelo\r"
+    "sapere con una e-mail cliccando su YES, altrimenti clic-\r"
+    "care su NO per chiudere questa finestra.";
+
+// The feedback link: the address alone, no subject or body.
+constexpr char kFeedbackLink[] = "mailto:" TRIBUTELLO_FEEDBACK_ADDRESS;
 
 // The field defaults.
 const QString kZeroAmount = QStringLiteral("00,00");
@@ -262,7 +298,12 @@ void TForm1::StampaBtnClick(QObject * /*Sender*/) {
 }
 
 void TForm1::InfoBtnClick(QObject * /*Sender*/) {
-    // The Information command is added with the information box.
+    Ding();
+    if (platform::MessageDlg(kInformation, platform::MsgDlgType::mtInformation,
+                             platform::mbYes | platform::mbNo, 0) == platform::mrYes) {
+        platform::ShellExecuteA(Form1, nullptr, kFeedbackLink, nullptr, nullptr,
+                                platform::SW_SHOWNORMAL);
+    }
 }
 
 void TForm1::Timer1Timer(QObject * /*Sender*/) {

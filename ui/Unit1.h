@@ -61,7 +61,8 @@ public:
 
     // Print command: the report area's lines on one page of the default printer, no dialog.
     void StampaBtnClick(QObject *Sender);
-    // Information command: its body comes with the information box.
+    // Information command: the ding, the information box, and on Yes a new mail to the
+    // feedback address through the desktop's mail program.
     void InfoBtnClick(QObject *Sender);
     // Clock tick: the current local date and time into StatusBar2, when its text changed.
     void Timer1Timer(QObject *Sender);

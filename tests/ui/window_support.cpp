@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -16,9 +17,15 @@ BoxAnswerer::BoxAnswerer(std::vector<std::string> *log) : log_(log) {
 
 void BoxAnswerer::Poll() {
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible()) {
+    if (busy_ || !box || !box->isVisible()) {
         return;
     }
+    // Waiting for the box to close runs the timer again: one box at a time.
+    busy_ = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{busy_};
     BoxSeen seen;
     seen.caption = box->windowTitle();
     seen.text = box->text();
@@ -45,6 +52,17 @@ void BoxAnswerer::Poll() {
                 QTest::mouseClick(ok, Qt::LeftButton);
             }
             break;
+        case Answer::ClickYes:
+        case Answer::ClickNo:
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == (answer_ == Answer::ClickYes ? "&Yes" : "&No")) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                }
+            }
+            break;
+        case Answer::KeyN:
+            QTest::keyClick(box, Qt::Key_N);
+            break;
         case Answer::Enter:
             QTest::keyClick(box, Qt::Key_Return);
             break;
@@ -55,9 +73,12 @@ void BoxAnswerer::Poll() {
             box->close();
             break;
     }
-    if (box->isVisible()) {  // the answer did not close it: fail, never hang
+    // A letter key clicks its button with a short animation before the box closes.
+    QPointer<QMessageBox> open(box);
+    const bool closed = QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 500);
+    if (!closed && open) {  // the answer did not close it: fail, never hang
         ADD_FAILURE() << "the box \"" << seen.caption.toStdString() << "\" ignored the answer";
-        box->done(0);
+        open->done(0);
     }
 }
 

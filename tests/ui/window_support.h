@@ -33,7 +33,7 @@ struct BoxSeen {
 };
 
 // How the user closes a box.
-enum class Answer { ClickOk, Enter, Escape, CloseBox };
+enum class Answer { ClickOk, ClickYes, ClickNo, KeyN, Enter, Escape, CloseBox };
 
 // Watches for modal message boxes (a 5 ms timer, which the box's own event loop keeps running)
 // and closes each as soon as it is open, after recording it and running the snapshot callback.
@@ -54,6 +54,7 @@ private:
     Answer answer_ = Answer::ClickOk;
     std::function<void(const BoxSeen &)> snapshot_;
     std::vector<BoxSeen> boxes_;
+    bool busy_ = false;
 };
 
 // A fresh, shown and active main window for every test, with its dings recorded (never played)

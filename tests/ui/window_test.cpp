@@ -343,9 +343,21 @@ TEST_F(Window, ReportAreaIsReadOnlyButCopies) {
 TEST_F(Window, Accelerators) {
     QSignalSpy info(form->InfoBtn, &QPushButton::clicked);
     QSignalSpy stampa(form->StampaBtn, &QPushButton::clicked);
+    // Every box of this test is closed by Esc: OK in the one-button boxes, No in the
+    // information box.
+    answerer->SetAnswer(Answer::Escape);
+    // Offscreen there is no window manager to hand the activation back once a box is gone.
+    const auto reactivate = [&] {
+        form->activateWindow();
+        return QTest::qWaitForWindowActive(form.get());
+    };
     form->LEdit3->setFocus();
     QTest::keyClick(form->LEdit3, Qt::Key_I, Qt::AltModifier);
     EXPECT_TRUE(info.wait(1000) || info.size() == 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 2; }, 5000));
+    EXPECT_EQ(log, (std::vector<std::string>{"ding", "box Information"}));
+    log.clear();
+    ASSERT_TRUE(reactivate());
     // Stampa, on a print server that is not there (see CMakeLists.txt): the input-error box.
     QTest::keyClick(form->LEdit3, Qt::Key_S, Qt::AltModifier);
     EXPECT_TRUE(stampa.wait(1000) || stampa.size() == 1);
@@ -354,9 +366,7 @@ TEST_F(Window, Accelerators) {
     EXPECT_EQ(form->LEdit3->text(), "") << "Alt+letter types nothing";
     EXPECT_TRUE(FocusSettlesOn(form->LEdit3)) << "an accelerator leaves the focus";
     log.clear();
-    // Offscreen there is no window manager to hand the activation back once the box is gone.
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(reactivate());
 
     // Alt+E with the names empty: the Compute command's NOME warning.
     QTest::keyClick(form->LEdit3, Qt::Key_E, Qt::AltModifier);
