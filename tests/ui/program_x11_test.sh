@@ -60,6 +60,8 @@ top=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$geometry")
 xprop -id "$wid" WM_NORMAL_HINTS | grep -q "minimum size: 635 by 422" || fail "resizable"
 xprop -id "$wid" WM_NORMAL_HINTS | grep -q "maximum size: 635 by 422" || fail "resizable"
 [ "$(xdotool getactivewindow)" = "$wid" ] || fail "the window is not active"
+# The program's icon, 32 x 32, is the window's.
+xprop -id "$wid" -notype 32c _NET_WM_ICON | grep -q '^_NET_WM_ICON = 32, 32,' || fail "no 32 x 32 icon"
 
 import -window root "$artifacts/screen.png"
 convert "$artifacts/screen.png" -crop "637x443+$((left - 1))+$((top - 20))" +repage \
