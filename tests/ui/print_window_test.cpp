@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 
-#include "application.h"
 #include "cups_support.h"
 #include "pdf_reading.h"
 #include "window_support.h"
@@ -18,6 +16,16 @@ using cupstest::CupsJob;
 using cupstest::CupsSandbox;
 
 const QStringList kBuilding = {"1000,00", "7", "103,29", "100", "12", "5"};
+
+// Without the private print server every case fails, none passes.
+class PrintServer : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const QString missing = CupsSandbox::Missing();
+        ASSERT_TRUE(missing.isEmpty()) << "no print server: " << missing.toStdString();
+    }
+};
+::testing::Environment *const kPrintServer = ::testing::AddGlobalTestEnvironment(new PrintServer);
 
 class PrintFromWindow : public WindowTest {
 protected:
@@ -87,17 +95,3 @@ TEST_F(PrintFromWindow, WithoutADefaultPrinterTheInputErrorBoxResetsTheNumbers) 
 
 }  // namespace
 }  // namespace tributello::testing
-
-int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    tributello::platform::Application application(argc, argv);
-    application.SetTitle(QStringLiteral("Tributello_v5"));
-    ::testing::InitGoogleTest(&argc, argv);
-    if (const QString missing = tributello::cupstest::CupsSandbox::Missing(); !missing.isEmpty()) {
-        std::fprintf(stderr, "FAILED: no print server: %s\n", qPrintable(missing));
-        return 1;
-    }
-    return RUN_ALL_TESTS();
-}
