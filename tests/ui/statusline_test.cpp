@@ -103,7 +103,7 @@ TEST_F(StatusLine, ClockTicksIntoTheRightBar) {
     EXPECT_EQ(form->StatusBar2->SimpleText(), "");  // before the first tick
     EXPECT_EQ(form->Timer1->interval(), 1000);
     EXPECT_TRUE(form->Timer1->isActive());
-    QTest::qWait(1100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->StatusBar2->SimpleText().isEmpty(); }, 5000));
     const QString text = form->StatusBar2->SimpleText();
     EXPECT_TRUE(text.startsWith(" Sono le  ")) << text.toStdString();
     EXPECT_TRUE(text.contains(u"   di  ")) << text.toStdString();
