@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
@@ -63,13 +64,21 @@ void OnlyOk(QMessageBox &box) {
 }
 
 // "&Yes" the default, "&No" the cancel button, which Qt also takes for the close box.
+// Both take the same role, so that every desktop's button order keeps Yes first.
 void YesNo(QMessageBox &box, QAbstractButton *&yes, QAbstractButton *&no) {
-    QPushButton *yesButton = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-    QPushButton *noButton = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    QPushButton *yesButton = box.addButton(QStringLiteral("&Yes"), QMessageBox::ActionRole);
+    QPushButton *noButton = box.addButton(QStringLiteral("&No"), QMessageBox::ActionRole);
     box.setDefaultButton(yesButton);
     box.setEscapeButton(noButton);
     yes = yesButton;
     no = noButton;
+}
+
+// The dialog's buttons stand centred below the message.
+void CentreButtons(QMessageBox &box) {
+    if (auto *row = box.findChild<QDialogButtonBox *>()) {
+        row->setCenterButtons(true);
+    }
 }
 
 }  // namespace
@@ -93,12 +102,14 @@ int MessageDlg(std::string_view message, MsgDlgType type, MsgDlgButtons buttons,
         QAbstractButton *yes = nullptr;
         QAbstractButton *no = nullptr;
         YesNo(box, yes, no);
+        CentreButtons(box);
         box.exec();
         return box.clickedButton() == yes ? mrYes : mrNo;
     }
     if (buttons & mbOK) {
         OnlyOk(box);
     }
+    CentreButtons(box);
     box.exec();
     return mrOk;
 }

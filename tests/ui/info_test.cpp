@@ -65,6 +65,7 @@ TEST_F(InfoBox, ShowsTheNotesWithYesAndNoAfterTheDing) {
     EXPECT_EQ(box.defaultButton, "&Yes");
     EXPECT_EQ(box.escapeButton, "&No");
     EXPECT_TRUE(box.modal);
+    EXPECT_TRUE(box.buttonsCentred);
     const QStringList lines = box.text.split(u'\n');
     ASSERT_EQ(lines.size(), 29);
     EXPECT_EQ(lines[0], "INFORMAZIONI  ");

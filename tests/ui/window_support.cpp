@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -40,6 +41,9 @@ void BoxAnswerer::Poll() {
         seen.escapeButton = box->escapeButton()->text();
     }
     seen.modal = box->isModal();
+    if (const auto *row = box->findChild<QDialogButtonBox *>()) {
+        seen.buttonsCentred = row->centerButtons();
+    }
     seen.owner = box->parentWidget();
     boxes_.push_back(seen);
     log_->push_back("box " + seen.caption.toStdString());

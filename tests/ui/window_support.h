@@ -29,6 +29,7 @@ struct BoxSeen {
     QString defaultButton;
     QString escapeButton;
     bool modal = false;
+    bool buttonsCentred = false;
     QWidget *owner = nullptr;
 };
 
