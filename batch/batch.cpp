@@ -1,9 +1,11 @@
 #include "batch.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "cp1252.h"
 #include "csv.h"
@@ -77,24 +79,6 @@ bool IsAscii(std::string_view s) {
     return (bits & 0x8080808080808080ULL) == 0;
 }
 
-// Output gathered in a block and written in large pieces.
-class Output {
-public:
-    explicit Output(std::FILE *file) : file_(file) { buffer_.reserve(kFlushSize * 2); }
-    std::string &buffer() { return buffer_; }
-    bool MaybeFlush() { return buffer_.size() < kFlushSize || Flush(); }
-    bool Flush() {
-        const bool ok = std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size() &&
-                        std::fflush(file_) == 0;
-        buffer_.clear();
-        return ok;
-    }
-
-private:
-    std::FILE *file_;
-    std::string buffer_;
-};
-
 // The bytes that make a field need quotes: the delimiter, a quote and the line breaks.
 class QuoteTable {
 public:
@@ -116,32 +100,94 @@ private:
     std::array<bool, 256> needs_{};
 };
 
-void AppendField(std::string &out, std::string_view field, const QuoteTable &quotes) {
-    if (!quotes.NeedsQuotes(field)) {
-        out.append(field);
-        return;
-    }
-    out.push_back('"');
-    for (const char c : field) {
-        if (c == '"') {
-            out.push_back('"');
-        }
-        out.push_back(c);
-    }
-    out.push_back('"');
-}
+// The output, gathered in a block that is written out in large pieces. Before each piece the
+// caller reserves the most it can take (Reserve), then writes without further checks.
+class Output {
+public:
+    Output(std::FILE *file, char delimiter, char separator)
+        : file_(file),
+          quotes_(delimiter),
+          delimiter_(delimiter),
+          separator_(separator),
+          plainAmounts_(static_cast<unsigned char>(separator) < 0x80 &&
+                        !quotes_.NeedsQuotes({&separator_, 1})) {}
 
-// The amount as the report writes it, in UTF-8, quoted when the separator needs it. An amount
-// holds digits, "-", "E" and the separator, so only the separator can need quotes or UTF-8.
-void AppendAmount(std::string &out, double amount, char separator, const QuoteTable &quotes) {
-    const double rounded = RoundDecimals(amount, 2);
-    const char separatorText[1] = {separator};
-    const bool quoted = quotes.NeedsQuotes({separatorText, 1});
-    if (!quoted && static_cast<unsigned char>(separator) < 0x80) {
-        AppendAmountText(out, rounded, separator);
-        return;
+    // Makes room for `most` more bytes, writing out what is gathered when the block is full.
+    bool Reserve(std::size_t most) {
+        if (size_ + most <= capacity_) {
+            return true;
+        }
+        if (size_ >= kFlushSize && !Flush()) {
+            return false;
+        }
+        if (size_ + most > capacity_) {
+            capacity_ = std::max(size_ + most, 2 * kFlushSize);
+            auto grown = std::make_unique<char[]>(capacity_);
+            std::memcpy(grown.get(), data_.get(), size_);
+            data_ = std::move(grown);
+        }
+        return true;
     }
-    AppendField(out, Cp1252ToUtf8(AmountText(rounded, separator)), quotes);
+    bool Flush() {
+        const bool ok =
+            std::fwrite(data_.get(), 1, size_, file_) == size_ && std::fflush(file_) == 0;
+        size_ = 0;
+        return ok;
+    }
+
+    void Put(char c) { data_[size_++] = c; }
+    void Delimiter() { Put(delimiter_); }
+    void Write(std::string_view text) {
+        std::memcpy(data_.get() + size_, text.data(), text.size());
+        size_ += text.size();
+    }
+    // A field, in quotes (inner quotes doubled) when it holds the delimiter, a quote or a line
+    // break: at most 2 * size + 2 bytes.
+    void Field(std::string_view field) {
+        if (!quotes_.NeedsQuotes(field)) {
+            Write(field);
+            return;
+        }
+        Put('"');
+        for (const char c : field) {
+            if (c == '"') {
+                Put('"');
+            }
+            Put(c);
+        }
+        Put('"');
+    }
+    // An amount as the report writes it, in UTF-8: at most kMostAmountBytes. An amount holds
+    // digits, "-", "E" and the separator, so only the separator can need quotes or UTF-8.
+    void Amount(double amount) {
+        const double rounded = RoundDecimals(amount, 2);
+        if (plainAmounts_) {
+            size_ += WriteAmountText(data_.get() + size_, rounded, separator_);
+        } else {
+            Field(Cp1252ToUtf8(AmountText(rounded, separator_)));
+        }
+    }
+    // Every separator as three UTF-8 bytes, doubled by quoting: a generous bound.
+    static constexpr std::size_t kMostAmountBytes = 6 * kMaxAmountTextSize + 2;
+
+private:
+    std::FILE *file_;
+    QuoteTable quotes_;
+    char delimiter_;
+    char separator_;
+    bool plainAmounts_;
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// The most that the input columns of a record take in the output, quoted and delimited.
+std::size_t MostFieldBytes(const std::vector<std::string> &fields) {
+    std::size_t most = 0;
+    for (const std::string &field : fields) {
+        most += 2 * field.size() + 3;
+    }
+    return most;
 }
 
 }  // namespace
@@ -244,17 +290,20 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
         return fail(header.line, "l'intestazione non ha le colonne: " + missing);
     }
 
-    const QuoteTable quotes(delimiter);
-    Output out(output);
-    std::string &text = out.buffer();
+    Output out(output, delimiter, options.separator);
     if (!options.report) {
+        std::size_t most = MostFieldBytes(header.fields);
+        for (const char *column : kResultColumns) {
+            most += std::strlen(column) + 1;
+        }
+        out.Reserve(most);
         for (std::size_t i = 0; i < headerSize; ++i) {
-            AppendField(text, header.fields[i], quotes);
-            text.push_back(delimiter);
+            out.Field(header.fields[i]);
+            out.Delimiter();
         }
         for (const char *column : kResultColumns) {
-            text.append(column);
-            text.push_back(column == kResultColumns[5] ? '\n' : delimiter);
+            out.Write(column);
+            column == kResultColumns[5] ? out.Put('\n') : out.Delimiter();
         }
     }
 
@@ -324,34 +373,43 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
                                         texts[kAliquota], texts[kRendita]},
                                        result.amounts, options.date, options.separator);
                 for (const std::string &line : report) {
-                    text.append(Cp1252ToUtf8(line));
-                    text.push_back('\n');
+                    const std::string utf8 = Cp1252ToUtf8(line);
+                    if (!out.Reserve(utf8.size() + 2)) {
+                        return writeFailed();
+                    }
+                    out.Write(utf8);
+                    out.Put('\n');
                 }
-                text.push_back('\n');
+                out.Put('\n');
             } else {
                 std::fprintf(errors, "tributello-batch: %s, riga %ld: %s\n", name.c_str(),
                              record.line, result.esito.c_str());
             }
         } else {
+            const std::size_t most = MostFieldBytes(record.fields) +
+                                     5 * (Output::kMostAmountBytes + 1) + 2 * result.esito.size() +
+                                     3;
+            if (!out.Reserve(most)) {
+                return writeFailed();
+            }
             for (std::size_t i = 0; i < headerSize; ++i) {
-                AppendField(text, record.fields[i], quotes);
-                text.push_back(delimiter);
+                out.Field(record.fields[i]);
+                out.Delimiter();
             }
             if (result.accepted) {
                 const IciAmounts &a = result.amounts;
                 for (const double amount :
                      {a.saldo, a.detrazioneSpettante, a.acconto, a.saldoRata, a.detrazioneRata}) {
-                    AppendAmount(text, amount, options.separator, quotes);
-                    text.push_back(delimiter);
+                    out.Amount(amount);
+                    out.Delimiter();
                 }
             } else {
-                text.append(5, delimiter);
+                for (int i = 0; i < 5; ++i) {
+                    out.Delimiter();
+                }
             }
-            AppendField(text, result.esito, quotes);
-            text.push_back('\n');
-        }
-        if (!out.MaybeFlush()) {
-            return writeFailed();
+            out.Field(result.esito);
+            out.Put('\n');
         }
     }
     if (!out.Flush()) {

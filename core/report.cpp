@@ -86,15 +86,14 @@ std::string TwoDigits(int n) {
 }  // namespace
 
 std::string AmountText(double value, char separator) {
-    std::string text;
-    AppendAmountText(text, value, separator);
-    return text;
+    char text[kMaxAmountTextSize];
+    return std::string(text, WriteAmountText(text, value, separator));
 }
 
-void AppendAmountText(std::string &out, double value, char separator) {
+std::size_t WriteAmountText(char *text, double value, char separator) {
     if (value == 0) {
-        out.push_back('0');
-        return;
+        text[0] = '0';
+        return 1;
     }
     const double magnitude = std::fabs(value);
     int k = FirstDigitCount(BinaryExponent(magnitude));
@@ -127,16 +126,6 @@ void AppendAmountText(std::string &out, double value, char separator) {
     char d[20];
     const int count = WriteDigits(top, d);
 
-    // A sign, the digits, the separator and either an exponent or the zeros of a fixed form;
-    // only values far below a cent need more than the buffer on the stack.
-    const std::size_t size = 8 + 2 * kSignificantDigits + static_cast<std::size_t>(k < 0 ? -k : 0);
-    char small[64];
-    std::string large;
-    char *text = small;
-    if (size > sizeof small) {
-        large.resize(size);
-        text = large.data();
-    }
     std::size_t n = 0;
     if (value < 0) {
         text[n++] = '-';
@@ -171,7 +160,7 @@ void AppendAmountText(std::string &out, double value, char separator) {
             text[n++] = d[i];
         }
     }
-    out.append(text, n);
+    return n;
 }
 
 std::string YearText4(const Date &date) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -38,8 +39,11 @@ struct ReportFields {
 // "100") and in exponent form from 10^15 on ("1E15", "1,5E20", "-3,5E299"). No grouping and
 // no plus sign. Below 10^13 the text is exactly the value in euro and cents.
 std::string AmountText(double value, char separator);
-// The same text, appended to `out`.
-void AppendAmountText(std::string &out, double value, char separator);
+// The most that AmountText writes for a double: a sign, "0", the separator, the 323 zeros
+// before the smallest subnormal's digits and 15 digits.
+inline constexpr std::size_t kMaxAmountTextSize = 344;
+// The same text, written at `out` (room for kMaxAmountTextSize bytes); returns its length.
+std::size_t WriteAmountText(char *out, double value, char separator);
 
 // The year with at least four digits, zeros in front.
 std::string YearText4(const Date &date);
