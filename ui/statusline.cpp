@@ -11,11 +11,16 @@
 namespace tributello::ui {
 namespace {
 
-// The first run of characters between two fields of a date or time format ("dd/MM/yyyy" gives
-// "/", "HH:mm" gives ":", "yyyy. MM. dd." gives ". "), quoted literals included as they stand.
-QString FirstSeparator(const QString &format) {
+// The characters that follow the first field written with one of `fields` in a date or time
+// format, up to the next field: "HH:mm" gives ":" after the hour, "AP h:mm" too, "dd/MM/yyyy"
+// gives "/", "yyyy. MM. dd." gives ". ". Quoted literals count without their quotes.
+QString SeparatorAfter(const QString &format, const QString &fields) {
     qsizetype i = 0;
-    while (i < format.size() && format[i].isLetter()) {
+    while (i < format.size() && !fields.contains(format[i])) {
+        ++i;
+    }
+    const QChar field = i < format.size() ? format[i] : QChar();
+    while (i < format.size() && format[i] == field) {
         ++i;
     }
     QString separator;
@@ -40,10 +45,10 @@ QString TwoDigits(int n) {
 
 ClockSettings ClockSettingsFor(const QLocale &locale) {
     ClockSettings settings;
-    settings.timeSeparator =
-        SingleOr(FirstSeparator(locale.timeFormat(QLocale::ShortFormat)), u':');
-    settings.dateSeparator =
-        SingleOr(FirstSeparator(locale.dateFormat(QLocale::ShortFormat)), u'/');
+    settings.timeSeparator = SingleOr(
+        SeparatorAfter(locale.timeFormat(QLocale::ShortFormat), QStringLiteral("hH")), u':');
+    settings.dateSeparator = SingleOr(
+        SeparatorAfter(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("dMy")), u'/');
     for (int day = 1; day <= 7; ++day) {
         settings.weekdays << locale.dayName(day, QLocale::LongFormat);
     }

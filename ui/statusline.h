@@ -21,9 +21,10 @@ struct ClockSettings {
     QStringList months;    // January first
 };
 
-// The settings of `locale`: each separator is the one character its short format puts between
-// its first two fields, or ":" and "/" where that is not a single character; the long names of
-// the weekdays and the months as the locale spells them.
+// The settings of `locale`: the time separator is what its short time format puts after the
+// hour, the date separator what its short date format puts after the first field, each where
+// that is a single character, else ":" and "/"; the long names of the weekdays and the months as
+// the locale spells them.
 ClockSettings ClockSettingsFor(const QLocale &locale);
 
 // " Sono le  09:05:03   di  Tuesday 15/November/2005": the time on the 24-hour clock and the

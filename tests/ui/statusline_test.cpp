@@ -1,4 +1,5 @@
 // The status line: the clock text and the hint of the control under the mouse.
+#include <QApplication>
 #include <QCursor>
 #include <QDateTime>
 #include <QEventLoop>
@@ -33,6 +34,10 @@ TEST(ClockText, TwentyFourHourClockWithTheLocalesNamesAndSeparators) {
          " Sono le  23:59:59   di  Montag 08.M\u00e4rz.2010"},
         {"fi_FI", QDateTime(day, QTime(9, 5, 3)),
          " Sono le  09.05.03   di  tiistaina 15.marraskuuta.2005"},
+        // The time format begins with the day-period marker ("AP h:mm"): the separator is the
+        // one after the hour. The date's ". " is two characters: "/" stands in.
+        {"ko_KR", QDateTime(day, QTime(9, 5, 3)),
+         " Sono le  09:05:03   di  \ud654\uc694\uc77c 15/11\uc6d4/2005"},
         // Years below 1000 keep four digits.
         {"it_IT", QDateTime(QDate(999, 12, 31), QTime(12, 0, 0)),
          " Sono le  12:00:00   di  marted\u00ec 31/dicembre/0999"},
@@ -81,12 +86,18 @@ TEST_F(StatusLine, ShowsTheHintOfTheControlUnderThePointer) {
         {form->Memo1, ""},
         {form->Edit6, "Inserire qui la rivalutazione catastale"},
         {form->StatusBar2, ""},
+        {form->StatusBar1, ""},
     };
     for (const auto &[widget, hint] : cases) {
         SCOPED_TRACE(widget->objectName().toStdString());
         PointAt(widget);
         EXPECT_EQ(Hint(), QString::fromUtf8(hint));
     }
+    // The window's own background has no hint either.
+    PointAt(form->Edit1);
+    PointAt(form->mapToGlobal(QPoint(185, 250)));
+    ASSERT_EQ(QApplication::widgetAt(form->mapToGlobal(QPoint(185, 250))), form.get());
+    EXPECT_EQ(Hint(), "");
     // Off the program's windows the line empties.
     PointAt(form->Edit1);
     PointAt(form->mapToGlobal(QPoint(-200, -200)));
