@@ -1,6 +1,11 @@
 #include "application.h"
 
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 namespace tributello::platform {
 
@@ -60,6 +65,18 @@ bool Application::notify(QObject *receiver, QEvent *event) {
         HandleException(receiver, std::current_exception());
         return true;
     }
+}
+
+void FlushDisplay() {
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) {
+        return;
+    }
+    // Qt sends its pending requests on its own connection; a round trip on that connection
+    // (any request with a reply) then proves the server has handled them. Events arriving
+    // meanwhile stay queued for the event loop.
+    xcb_connection_t *connection = x11->connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 }  // namespace tributello::platform

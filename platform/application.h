@@ -59,6 +59,11 @@ private:
     ExceptionHook onException_;
 };
 
+// Hands every request the program has made of the display so far (showing or hiding a window)
+// to the display server and waits until the server has handled them, without handling any of
+// the program's own events meanwhile. Does nothing where the display is not X11.
+void FlushDisplay();
+
 // Runs one event handler; an exception leaving it goes to the application's hook with `sender`.
 template <typename Handler>
 void InvokeHandler(QObject *sender, Handler &&handler) noexcept {

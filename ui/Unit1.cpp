@@ -280,8 +280,9 @@ void TForm1::ResetBtnClick(QObject * /*Sender*/) {
     Form1->setEnabled(true);
     Form1->hide();
     // Hand the hiding to the display now, so that the window really is off the screen during the
-    // pause rather than being hidden and shown again in one go afterwards.
-    QGuiApplication::sync();
+    // pause rather than being hidden and shown again in one go afterwards; no event of the
+    // program's own is handled meanwhile.
+    platform::FlushDisplay();
     platform::Sleep(50);
     Form1->show();
     Activate(Form1);
@@ -311,6 +312,16 @@ void TForm1::Timer1Timer(QObject * /*Sender*/) {
     if (text != StatusBar2->SimpleText()) {
         StatusBar2->SetSimpleText(text);
     }
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event) {
+    if (const int key = ui::AltAcceleratorKey(event)) {
+        if (ui::Button *button = ui::AcceleratorButton(this, key)) {
+            button->animateClick();
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm1::changeEvent(QEvent *event) {

@@ -21,6 +21,7 @@
 //   blanks included; no control has a tooltip. They are also the accessible descriptions.
 #pragma once
 
+#include <QKeyEvent>
 #include <QShowEvent>
 #include <QWidget>
 
@@ -70,6 +71,9 @@ public:
 protected:
     // Reads the clock's regional settings again when the system announces a change of them.
     void changeEvent(QEvent *event) override;
+    // Alt with an accelerator's letter, Shift or not, presses its button from anywhere (Qt's own
+    // mnemonics take only Alt+letter); Alt with any other letter does nothing.
+    void keyPressEvent(QKeyEvent *event) override;
     // Centres the window on its screen the first time it is shown, whatever the window manager
     // would do: the window's left or top edge stays on the screen when it does not fit.
     void showEvent(QShowEvent *event) override;

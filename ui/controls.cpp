@@ -4,16 +4,31 @@
 #include <QLabel>
 #include <QValidator>
 
+#include "cp1252.h"
+
 namespace tributello::ui {
 
 namespace {
+
+// The upper case of a character where Windows-1252, the program's text encoding, holds it and
+// it is one character ("ß" and "µ" have none there and stay as they are).
+QChar UpperCase(QChar c) {
+    const QChar upper = c.toUpper();
+    if (upper == c) {
+        return c;
+    }
+    const auto single = Utf8ToCp1252(QString(upper).toStdString());
+    return single && *single != "?" ? upper : c;
+}
 
 // Accepts every text, turned to upper case: typing, pasting and setText all pass through it.
 class UpperCaseValidator : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString &input, int & /*pos*/) const override {
-        input = input.toUpper();
+        for (QChar &c : input) {
+            c = UpperCase(c);
+        }
         return Acceptable;
     }
 };
@@ -55,6 +70,36 @@ void Edit::focusInEvent(QFocusEvent *event) {
     }
 }
 
+void Edit::keyPressEvent(QKeyEvent *event) {
+    if (AltAcceleratorKey(event) != 0) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+Button *AcceleratorButton(QWidget *window, int key) {
+    const QKeySequence wanted(QKeyCombination(Qt::AltModifier, Qt::Key(key)));
+    for (Button *button : window->findChildren<Button *>()) {
+        if (button->isVisible() && button->isEnabled() &&
+            QKeySequence::mnemonic(button->text()) == wanted) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+int AltAcceleratorKey(const QKeyEvent *event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (!(mods & Qt::AltModifier) || (mods & (Qt::ControlModifier | Qt::MetaModifier))) {
+        return 0;
+    }
+    const int key = event->key();
+    const bool letterOrDigit =
+        (key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9);
+    return letterOrDigit ? key : 0;
+}
+
 void Button::keyPressEvent(QKeyEvent *event) {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     switch (event->key()) {
@@ -68,17 +113,13 @@ void Button::keyPressEvent(QKeyEvent *event) {
         default:
             break;
     }
+    // A letter alone works as its accelerator here: a button takes no typed characters.
     const QString typed = event->text();
     if ((mods & ~Qt::ShiftModifier) == Qt::NoModifier && typed.size() == 1 &&
         typed.front().isLetterOrNumber()) {
-        const QKeySequence wanted(
-            QKeyCombination(Qt::AltModifier, Qt::Key(typed.front().toUpper().unicode())));
-        for (Button *button : window()->findChildren<Button *>()) {
-            if (button->isVisible() && button->isEnabled() &&
-                QKeySequence::mnemonic(button->text()) == wanted) {
-                button->animateClick();
-                return;
-            }
+        if (Button *button = AcceleratorButton(window(), typed.front().toUpper().unicode())) {
+            button->animateClick();
+            return;
         }
     }
     QPushButton::keyPressEvent(event);

@@ -36,6 +36,8 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    // A letter typed with Alt is never text: it goes on to the window as a possible accelerator.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool upperCase_ = false;
@@ -55,6 +57,14 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
+
+// The enabled, visible button of `window` whose caption underlines the letter or digit of `key`
+// (a Qt::Key value: letters match without regard to case), or null.
+Button *AcceleratorButton(QWidget *window, int key);
+
+// The letter or digit key of an accelerator typed with Alt (Shift and Caps Lock aside, Ctrl and
+// Meta not held), or 0.
+int AltAcceleratorKey(const QKeyEvent *event);
 
 // The multi-line report area, used as a list of lines.
 class Memo : public QPlainTextEdit {

@@ -189,6 +189,15 @@ TEST_F(Compute, NegativeMonthsAreNotRefused) {
     EXPECT_EQ(MemoLines()[9], QString::fromUtf8(" ICI saldo     €:...930"));
 }
 
+// Nor a negative share: only the sign of the saldo that results decides.
+TEST_F(Compute, NegativeShareIsNotRefused) {
+    Fill("ALFA", "BETA", "CF", {"100", "7", "1000", "-50", "12", "0"});
+    WindowTest::Compute();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(MemoLines().size(), 23);
+    EXPECT_EQ(MemoLines()[9], QString::fromUtf8(" ICI saldo     €:...465"));
+}
+
 struct RangeCase {
     const char *title;
     const char *percentuale, *mesi;

@@ -1,6 +1,7 @@
 // AppException, Reset and Close on the real window.
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -175,6 +176,23 @@ TEST_F(Reset, KeepsEdit6AndEndsActiveWithFocusInLEdit1) {
     Fill("ALFA", "BETA", "CF", {});
     Compute();
     ExpectInputError();
+}
+
+// The pause of Reset handles no event: a key already waiting for Esegui runs only once Reset
+// has ended and the window stands again, never inside Reset while the window is hidden.
+TEST_F(Reset, NoCommandRunsInsideTheBlink) {
+    bool visibleWhenWarned = false;
+    answerer->OnOpen([&](const BoxSeen &) { visibleWhenWarned = form->isVisible(); });
+    form->Eseguibtn->setFocus();
+    QCoreApplication::postEvent(
+        form->Eseguibtn, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+    QCoreApplication::postEvent(
+        form->Eseguibtn, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
+    form->ResetBtnClick(form->ResetBtn);
+    EXPECT_TRUE(log.empty()) << "the waiting key ran inside Reset";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.empty(); }, 2000));
+    EXPECT_EQ(log, std::vector<std::string>{"box Warning"});
+    EXPECT_TRUE(visibleWhenWarned);
 }
 
 // With everything at its defaults Reset still ends with the focus in LEdit1.

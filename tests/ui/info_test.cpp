@@ -75,7 +75,7 @@ TEST_F(InfoBox, ShowsTheNotesWithYesAndNoAfterTheDing) {
 }
 
 TEST_F(InfoBox, YesOpensANewMailToTheFeedbackAddress) {
-    for (const Answer answer : {Answer::ClickYes, Answer::Enter}) {
+    for (const Answer answer : {Answer::ClickYes, Answer::Enter, Answer::Space, Answer::KeyY}) {
         mail.links.clear();
         answerer->SetAnswer(answer);
         ClickInfo();

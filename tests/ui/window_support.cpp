@@ -64,8 +64,16 @@ void BoxAnswerer::Poll() {
                 }
             }
             break;
+        case Answer::KeyY:
+            QTest::keyClick(box, Qt::Key_Y);
+            break;
         case Answer::KeyN:
             QTest::keyClick(box, Qt::Key_N);
+            break;
+        case Answer::Space:  // on the button that has the focus when the box opens
+            if (QWidget *focus = box->focusWidget()) {
+                QTest::keyClick(focus, Qt::Key_Space);
+            }
             break;
         case Answer::Enter:
             QTest::keyClick(box, Qt::Key_Return);

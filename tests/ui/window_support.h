@@ -34,7 +34,7 @@ struct BoxSeen {
 };
 
 // How the user closes a box.
-enum class Answer { ClickOk, ClickYes, ClickNo, KeyN, Enter, Escape, CloseBox };
+enum class Answer { ClickOk, ClickYes, ClickNo, KeyY, KeyN, Enter, Space, Escape, CloseBox };
 
 // Watches for modal message boxes (a 5 ms timer, which the box's own event loop keeps running)
 // and closes each as soon as it is open, after recording it and running the snapshot callback.

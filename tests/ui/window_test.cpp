@@ -320,6 +320,12 @@ TEST_F(Window, NameFieldsKeepUpperCase) {
     }
     QTest::keyClicks(form->Edit1, "1e3");
     EXPECT_TRUE(form->Edit1->text().endsWith("1e3")) << "numeric fields are not upper-cased";
+
+    // Only upper cases that the program's single-byte texts can hold: "ß" and the micro
+    // sign have none there (Qt would make "SS" and a Greek capital), "ÿ" has one.
+    form->LEdit2->clear();
+    form->LEdit2->insert(QString::fromUtf8("weiß µ ÿ"));
+    EXPECT_EQ(form->LEdit2->text(), QString::fromUtf8("WEIß µ Ÿ"));
 }
 
 // Typing into the report area changes nothing; its text can be selected and copied.
@@ -390,6 +396,34 @@ TEST_F(Window, Accelerators) {
 
 // Enter and Space press the button that has the focus and only that one; Esc presses none,
 // nor does Enter in a field.
+// Accelerator letters match without regard to case, so Alt with Shift works as Alt alone; Alt
+// with a letter that is no accelerator types nothing and presses nothing.
+TEST_F(Window, ShiftedAcceleratorsAndOtherAltLetters) {
+    QSignalSpy esegui(form->Eseguibtn, &QPushButton::clicked);
+    form->LEdit1->setText("ALFA");
+    form->LEdit1->setFocus();
+    QTest::keyClick(form->LEdit1, Qt::Key_X, Qt::AltModifier);
+    QTest::keyClick(form->LEdit1, Qt::Key_X, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(form->LEdit1->text(), "ALFA");
+    EXPECT_TRUE(log.empty());
+
+    // Alt+Shift+R in a field runs Reset instead of typing "R" over the selected default.
+    form->Edit1->SetFocus();
+    form->Edit2->setText("5");
+    QTest::keyClick(form->Edit1, Qt::Key_R, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Edit2->text() == "00,00"; }, 1000));
+    EXPECT_EQ(form->Edit1->text(), "00,00");
+    EXPECT_EQ(form->LEdit1->text(), "");
+
+    // Alt+Shift+E from a button: the Compute command (its NOME warning).
+    answerer->SetAnswer(Answer::Escape);
+    form->ChiudiBtn->setFocus();
+    QTest::keyClick(form->ChiudiBtn, Qt::Key_E, Qt::AltModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.empty(); }, 1000));
+    EXPECT_EQ(esegui.size(), 1);
+    EXPECT_EQ(log, std::vector<std::string>{"box Warning"});
+}
+
 TEST_F(Window, EnterAndSpacePressOnlyTheFocusedButton) {
     std::vector<std::unique_ptr<QSignalSpy>> spies;
     for (QPushButton *b :
