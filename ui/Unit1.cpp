@@ -18,6 +18,7 @@
 #include "dialogs.h"
 #include "errors.h"
 #include "ici.h"
+#include "messages.h"
 #include "number.h"
 #include "pause.h"
 #include "regional.h"
@@ -31,58 +32,6 @@ namespace tributello {
 TForm1 *Form1 = nullptr;
 
 namespace {
-
-// The messages, in Windows-1252: a lone carriage return separates the lines.
-constexpr char kNomeVuoto[] = "Il campo NOME \rnon pu\xF2 lasciato vuoto!!";
-constexpr char kCognomeVuoto[] = "Il campo COGNOME \rnon pu\xF2 lasciato vuoto!!";
-constexpr char kCodiceVuoto[] = "Il campo CODICE FISCALE\rnon pu\xF2 essere lasciato vuoto!!";
-constexpr char kSaldoNonPositivo[] =
-    "L'importo dell'ICI da pagare\r\xE8 risultato ZERO o NEGATIVO!!";
-constexpr char kPercentualeTroppoAlta[] =
-    "Nel campo PERCENTUALE DI POSSESSO\rnon si pu\xF2 scrivere numeri superiori a 100!!";
-constexpr char kMesiTroppi[] =
-    "Nel campo MESI DI POSSESSO si\rpossono scrivere numeri da  1 a  12!!";
-constexpr char kInputError[] =
-    "ERRORE.........\r"
-    " Nei campi di scrittura di questa colonna\r"
-    "COLORE GIALLO.\r"
-    " Sono ammessi solamente valori numerici e\r"
-    " non possono essere lasciati vuoti !!!";
-
-// The information box's text, in Windows-1252, 29 lines.
-constexpr char kInformation[] =
-    "INFORMAZIONI  \r"
-    "Tributello v5 - gli sviluppatori di Tributello, dicembre 2026\r"
-    "---------------Scritto in C++20 con le librerie Qt 6, per i desktop Linux.\r"
-    "Il programma \xE8 gratuito: si pu\xF2 copiare e distribuire\r"
-    "liberamente, senza modifiche e senza scopo di lucro,\r"
-    "purch\xE9 accompagnato da queste informazioni.\r"
-    "Il programma \xE8 fornito cos\xEC com'\xE8, senza garanzie di alcun\r"
-    "tipo: gli autori non rispondono di errori, danni o perdite\r"
-    "derivanti dal suo uso. Controllare sempre gli importi con\r"
-    "le aliquote e le delibere del proprio Comune.\r"
-    "Il programma esegue automaticamente il calcolo dell'ICI\r"
-    "volendo stampa una scheda con i dati da riposrtare sui\r"
-    "CCP.\r"
-    "Scrivere i dati necessari nelle caselle apposite, come indi- \r"
-    "cato, ricordo ancora che la RIVALUTAZIONE, PERCEN-\r"
-    "TUALE DI POSSESSO E L'ALIQUOTA ICI VANNO SCRITTI\r"
-    "..... SENZA IL SEGNO  % ......\r"
-    "Per RIVALUTAZIONE inserire la Rivalutazione Catastale\r"
-    "prevista dal Catasto del Comune dov'\xE8 ubicato l'immobile.\r"
-    "Per la DETRAZIONE ICI  inserire la DETRAZIONE TOTALE\r"
-    "ANNUALE, il programma esegue automaticamente il calco-\r"
-    "lo della detrazione spettante facendo riferimento ai mesi\r"
-    "di possesso e alla percentale di possesso .\r"
-    " Per spostarsi velocemente nelle caselle si pu\xF2 usare il\r"
-    "tasto TAB, lasciando 2 secondi il cursore del mouse sui\r"
-    "pulsanti o sui campi appaiono delle piccole spiegazioni.\r"
-    "Se questo programma lo avete ritenuto utile fatemelo\r"
-    "sapere con una e-mail cliccando su YES, altrimenti clic-\r"
-    "care su NO per chiudere questa finestra.";
-
-// The feedback link: the address alone, no subject or body.
-constexpr char kFeedbackLink[] = "mailto:" TRIBUTELLO_FEEDBACK_ADDRESS;
 
 // The field defaults.
 const QString kZeroAmount = QStringLiteral("00,00");
@@ -211,8 +160,9 @@ void TForm1::EseguibtnClick(QObject * /*Sender*/) {
     const IciAmounts amounts = ComputeAmounts(input);
 
     // Empty means no characters at all: blanks are a name.
-    const std::pair<ui::Edit *, const char *> names[] = {
-        {LEdit1, kNomeVuoto}, {LEdit2, kCognomeVuoto}, {LEdit3, kCodiceVuoto}};
+    const std::pair<ui::Edit *, const char *> names[] = {{LEdit1, messages::kNomeVuoto},
+                                                         {LEdit2, messages::kCognomeVuoto},
+                                                         {LEdit3, messages::kCodiceVuoto}};
     for (const auto &[field, message] : names) {
         if (field->text().isEmpty()) {
             Warning(message);
@@ -223,7 +173,7 @@ void TForm1::EseguibtnClick(QObject * /*Sender*/) {
 
     if (!SaldoAboveZero(amounts)) {
         Ding();
-        Warning(kSaldoNonPositivo);
+        Warning(messages::kSaldoNonPositivo);
         LEdit1->clear();
         LEdit2->clear();
         LEdit3->clear();
@@ -249,14 +199,14 @@ void TForm1::EseguibtnClick(QObject * /*Sender*/) {
     // The ranges are checked on the numbers as read, after the report stands.
     if (input.percentuale >= 101) {
         Ding();
-        Warning(kPercentualeTroppoAlta);
+        Warning(messages::kPercentualeTroppoAlta);
         Edit4->setText(kFullShare);
         Edit4->SetFocus();
         Memo1->ClearLines();
     }
     if (input.mesi >= 13) {
         Ding();
-        Warning(kMesiTroppi);
+        Warning(messages::kMesiTroppi);
         Edit5->setText(kFullYear);
         Edit5->SetFocus();
         Memo1->ClearLines();
@@ -264,7 +214,7 @@ void TForm1::EseguibtnClick(QObject * /*Sender*/) {
 }
 
 void TForm1::AppException(QObject * /*Sender*/, std::exception_ptr /*E*/) {
-    platform::MessageBoxA(this, kInputError, "Tributello", platform::MB_OK);
+    platform::MessageBoxA(this, messages::kInputError, "Tributello", platform::MB_OK);
     Ding();
     FiveNumbersToDefaults(*this);
     Edit6->setText(kNoRevaluation);
@@ -300,9 +250,9 @@ void TForm1::StampaBtnClick(QObject * /*Sender*/) {
 
 void TForm1::InfoBtnClick(QObject * /*Sender*/) {
     Ding();
-    if (platform::MessageDlg(kInformation, platform::MsgDlgType::mtInformation,
+    if (platform::MessageDlg(messages::kInformation, platform::MsgDlgType::mtInformation,
                              platform::mbYes | platform::mbNo, 0) == platform::mrYes) {
-        platform::ShellExecuteA(Form1, nullptr, kFeedbackLink, nullptr, nullptr,
+        platform::ShellExecuteA(Form1, nullptr, messages::kFeedbackLink, nullptr, nullptr,
                                 platform::SW_SHOWNORMAL);
     }
 }
