@@ -12,6 +12,7 @@
 #include "errors.h"
 #include "ici.h"
 #include "number.h"
+#include "output.h"
 
 namespace tributello::batch {
 namespace {
@@ -37,7 +38,6 @@ constexpr int kNumericColumns = 6;
 constexpr const char *kResultColumns[] = {"saldo",      "detrazione_spettante", "acconto",
                                           "saldo_rata", "detrazione_rata",      "esito"};
 
-constexpr std::size_t kFlushSize = 1 << 16;
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -77,117 +77,6 @@ bool IsAscii(std::string_view s) {
         bits |= static_cast<unsigned char>(s[i]);
     }
     return (bits & 0x8080808080808080ULL) == 0;
-}
-
-// The bytes that make a field need quotes: the delimiter, a quote and the line breaks.
-class QuoteTable {
-public:
-    explicit QuoteTable(char delimiter) {
-        for (const char c : {delimiter, '"', '\n', '\r'}) {
-            needs_[static_cast<unsigned char>(c)] = true;
-        }
-    }
-    bool NeedsQuotes(std::string_view field) const {
-        for (const char c : field) {
-            if (needs_[static_cast<unsigned char>(c)]) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::array<bool, 256> needs_{};
-};
-
-// The output, gathered in a block that is written out in large pieces. Before each piece the
-// caller reserves the most it can take (Reserve), then writes without further checks.
-class Output {
-public:
-    Output(std::FILE *file, char delimiter, char separator)
-        : file_(file),
-          quotes_(delimiter),
-          delimiter_(delimiter),
-          separator_(separator),
-          plainAmounts_(static_cast<unsigned char>(separator) < 0x80 &&
-                        !quotes_.NeedsQuotes({&separator_, 1})) {}
-
-    // Makes room for `most` more bytes, writing out what is gathered when the block is full.
-    bool Reserve(std::size_t most) {
-        if (size_ + most <= capacity_) {
-            return true;
-        }
-        if (size_ >= kFlushSize && !Flush()) {
-            return false;
-        }
-        if (size_ + most > capacity_) {
-            capacity_ = std::max(size_ + most, 2 * kFlushSize);
-            auto grown = std::make_unique<char[]>(capacity_);
-            std::memcpy(grown.get(), data_.get(), size_);
-            data_ = std::move(grown);
-        }
-        return true;
-    }
-    bool Flush() {
-        const bool ok =
-            std::fwrite(data_.get(), 1, size_, file_) == size_ && std::fflush(file_) == 0;
-        size_ = 0;
-        return ok;
-    }
-
-    void Put(char c) { data_[size_++] = c; }
-    void Delimiter() { Put(delimiter_); }
-    void Write(std::string_view text) {
-        std::memcpy(data_.get() + size_, text.data(), text.size());
-        size_ += text.size();
-    }
-    // A field, in quotes (inner quotes doubled) when it holds the delimiter, a quote or a line
-    // break: at most 2 * size + 2 bytes.
-    void Field(std::string_view field) {
-        if (!quotes_.NeedsQuotes(field)) {
-            Write(field);
-            return;
-        }
-        Put('"');
-        for (const char c : field) {
-            if (c == '"') {
-                Put('"');
-            }
-            Put(c);
-        }
-        Put('"');
-    }
-    // An amount as the report writes it, in UTF-8: at most kMostAmountBytes. An amount holds
-    // digits, "-", "E" and the separator, so only the separator can need quotes or UTF-8.
-    void Amount(double amount) {
-        const double rounded = RoundDecimals(amount, 2);
-        if (plainAmounts_) {
-            size_ += WriteAmountText(data_.get() + size_, rounded, separator_);
-        } else {
-            Field(Cp1252ToUtf8(AmountText(rounded, separator_)));
-        }
-    }
-    // Every separator as three UTF-8 bytes, doubled by quoting: a generous bound.
-    static constexpr std::size_t kMostAmountBytes = 6 * kMaxAmountTextSize + 2;
-
-private:
-    std::FILE *file_;
-    QuoteTable quotes_;
-    char delimiter_;
-    char separator_;
-    bool plainAmounts_;
-    std::unique_ptr<char[]> data_;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-};
-
-// The most that the input columns of a record take in the output, quoted and delimited.
-std::size_t MostFieldBytes(const std::vector<std::string> &fields) {
-    std::size_t most = 0;
-    for (const std::string &field : fields) {
-        most += 2 * field.size() + 3;
-    }
-    return most;
 }
 
 }  // namespace
