@@ -15,9 +15,7 @@ for _ in $(seq "$runs"); do
     start=$(date +%s%N)
     LC_ALL=it_IT.UTF-8 "$program" >/dev/null 2>&1 &
     pid=$!
-    until xdotool search --onlyvisible --name "Programma Freeware" >/dev/null 2>&1; do
-        sleep 0.005
-    done
+    tests/ui/find_window.sh 0.005 >/dev/null
     end=$(date +%s%N)
     sleep 1  # the first clock tick and the idle hint lookup have run
     memories+=("$(sed -n "s/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p" /proc/$pid/status)")

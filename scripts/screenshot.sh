@@ -12,13 +12,7 @@ program=$1 output=$2
 LC_ALL=it_IT.UTF-8 "$program" >/dev/null 2>&1 &
 pid=$!
 trap "kill $pid 2>/dev/null || true" EXIT
-wid=""
-for _ in $(seq 100); do
-    wid=$(xdotool search --onlyvisible --name "Programma Freeware" 2>/dev/null | head -n 1) || true
-    [ -n "$wid" ] && break
-    sleep 0.1
-done
-[ -n "$wid" ] || { echo "no window appeared" >&2; exit 1; }
+wid=$(tests/ui/find_window.sh)
 sleep 0.5
 # The focus starts in the first-name field; Tab walks the fields in screen order, selecting
 # each default so that typing replaces it, and lands on Esegui.

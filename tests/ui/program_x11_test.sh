@@ -19,13 +19,7 @@ wid=""
 start() {
     LC_ALL=it_IT.UTF-8 "$program" >>"$artifacts/program.log" 2>&1 &
     pid=$!
-    wid=""
-    for _ in $(seq 100); do
-        wid=$(xdotool search --onlyvisible --name "Programma Freeware" 2>/dev/null | head -n 1) || true
-        [ -n "$wid" ] && break
-        sleep 0.1
-    done
-    [ -n "$wid" ] || fail "no window appeared"
+    wid=$("$(dirname "$0")/find_window.sh") || fail "no window appeared"
 }
 # Waits up to five seconds for the program to end; it must end with status 0.
 ended() {
