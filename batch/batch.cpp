@@ -1,11 +1,9 @@
 #include "batch.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 #include "cp1252.h"
 #include "csv.h"
