@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows batch tool with mingw-w64 in ./build-windows and runs the core, batch
-# and Windows tests under wine (a scratch wine prefix in the build folder), comparing the .exe
-# byte for byte with the Linux tool of ./build. Installs the missing Debian packages first (as
-# root or through sudo) and builds the Linux tree if it is not there. Prints how long each step
-# took. Fails when wine is missing or cannot start. Extra arguments go to ctest.
+# Cross-builds the Windows batch tool with mingw-w64 in ./build-windows, with the software extended
+# format, and runs the core, batch and Windows tests under wine (a scratch wine prefix in the
+# build folder); then the .exe must write the same bytes as the Linux tool of ./build on 10^6
+# generated rows (tests/batch/compare_batch.sh). Installs the missing Debian packages first (as
+# root or through sudo) and brings the Linux tree up to date (scripts/setup.sh). Prints how long
+# each step took. Fails when wine is missing or cannot start. Extra arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,18 +42,15 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 end
 
-# The Linux tool that the .exe must match, built from this checkout.
+# The Linux tool that the .exe must match, and the list generator, built from this checkout
+# (a quick no-op when ./build is up to date).
 begin "Linux reference build"
-if [ ! -f build/CMakeCache.txt ]; then
-    scripts/setup.sh
-else
-    cmake --build build -j"$(nproc)" --target tributello-batch
-fi
+scripts/setup.sh
 end
 
 begin "Windows configure and build"
-cmake -S . -B build-windows --toolchain cmake/x86_64-w64-mingw32.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build-windows --no-warn-unused-cli --toolchain cmake/x86_64-w64-mingw32.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRIBUTELLO_WIDE=software \
     -DTRIBUTELLO_NATIVE_BATCH="$PWD/build/batch/tributello-batch" >/dev/null
 cmake --build build-windows -j"$(nproc)"
 end
@@ -68,6 +66,11 @@ end
 
 begin "tests under wine"
 ctest --test-dir build-windows --output-on-failure -j"$(nproc)" "$@"
+end
+
+begin "10^6 rows against Linux"
+tests/batch/compare_batch.sh 1000000 build \
+    cmake/wine-run.sh build-windows/wineprefix build-windows/batch/tributello-batch.exe
 end
 
 echo "== times"
