@@ -15,7 +15,7 @@ namespace {
 }
 
 inline Wide Checked(Wide value) {
-    if (!(std::fabs(value) <= std::numeric_limits<Wide>::max())) {
+    if (!IsFinite(value)) {
         ThrowOverflow();
     }
     return value;
@@ -32,7 +32,7 @@ inline double ToDouble(Wide value) {
 // The greatest integer not above y, exactly: the nearest integer, less one when that lies above.
 // (floorl switches the x87 rounding mode twice; rint works in the default mode.)
 inline Wide Floor(Wide y) {
-    const Wide nearest = std::rint(y);
+    const Wide nearest = RoundToInteger(y);
     return nearest > y ? nearest - 1 : nearest;
 }
 
@@ -78,7 +78,7 @@ double RoundDecimals(double value, int decimals) {
         }
     }
     const Wide x = static_cast<Wide>(value) * factor;
-    const Wide y = x + 0.5L;
+    const Wide y = x + Wide(0.5);
     const Wide z = Floor(y);
     const Wide result = z / factor;
     return static_cast<double>(result);

@@ -1,27 +1,81 @@
 #include "number.h"
 
 #include <array>
-#include <cmath>
 
 #include "errors.h"
 
 namespace tributello {
 namespace {
 
-// The factors of the scaling. The compiler converts each decimal literal to the nearest
-// extended value (10^0 to 10^27 are exact; the larger ones are correctly rounded), which is
-// the definition of the factors; the tests check them against the C library's conversion.
+// The factors of the scaling, each its power of ten rounded to the nearest extended value
+// (10^0 to 10^27 are exact), as the bits that the compiler makes of the literals 1e0L to 1e4608L
+// on x86-64; the tests check them against the C library's conversion of the same texts.
 constexpr std::array<Wide, 32> kSmallPowers = {
-    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L,
-    1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L,
-    1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L, 1e28L, 1e29L, 1e30L, 1e31L};
+    WideFromBits({0x8000000000000000ULL, 0x3FFF}),  // 10^0
+    WideFromBits({0xA000000000000000ULL, 0x4002}),  // 10^1
+    WideFromBits({0xC800000000000000ULL, 0x4005}),  // 10^2
+    WideFromBits({0xFA00000000000000ULL, 0x4008}),  // 10^3
+    WideFromBits({0x9C40000000000000ULL, 0x400C}),  // 10^4
+    WideFromBits({0xC350000000000000ULL, 0x400F}),  // 10^5
+    WideFromBits({0xF424000000000000ULL, 0x4012}),  // 10^6
+    WideFromBits({0x9896800000000000ULL, 0x4016}),  // 10^7
+    WideFromBits({0xBEBC200000000000ULL, 0x4019}),  // 10^8
+    WideFromBits({0xEE6B280000000000ULL, 0x401C}),  // 10^9
+    WideFromBits({0x9502F90000000000ULL, 0x4020}),  // 10^10
+    WideFromBits({0xBA43B74000000000ULL, 0x4023}),  // 10^11
+    WideFromBits({0xE8D4A51000000000ULL, 0x4026}),  // 10^12
+    WideFromBits({0x9184E72A00000000ULL, 0x402A}),  // 10^13
+    WideFromBits({0xB5E620F480000000ULL, 0x402D}),  // 10^14
+    WideFromBits({0xE35FA931A0000000ULL, 0x4030}),  // 10^15
+    WideFromBits({0x8E1BC9BF04000000ULL, 0x4034}),  // 10^16
+    WideFromBits({0xB1A2BC2EC5000000ULL, 0x4037}),  // 10^17
+    WideFromBits({0xDE0B6B3A76400000ULL, 0x403A}),  // 10^18
+    WideFromBits({0x8AC7230489E80000ULL, 0x403E}),  // 10^19
+    WideFromBits({0xAD78EBC5AC620000ULL, 0x4041}),  // 10^20
+    WideFromBits({0xD8D726B7177A8000ULL, 0x4044}),  // 10^21
+    WideFromBits({0x878678326EAC9000ULL, 0x4048}),  // 10^22
+    WideFromBits({0xA968163F0A57B400ULL, 0x404B}),  // 10^23
+    WideFromBits({0xD3C21BCECCEDA100ULL, 0x404E}),  // 10^24
+    WideFromBits({0x84595161401484A0ULL, 0x4052}),  // 10^25
+    WideFromBits({0xA56FA5B99019A5C8ULL, 0x4055}),  // 10^26
+    WideFromBits({0xCECB8F27F4200F3AULL, 0x4058}),  // 10^27
+    WideFromBits({0x813F3978F8940984ULL, 0x405C}),  // 10^28
+    WideFromBits({0xA18F07D736B90BE5ULL, 0x405F}),  // 10^29
+    WideFromBits({0xC9F2C9CD04674EDFULL, 0x4062}),  // 10^30
+    WideFromBits({0xFC6F7C4045812296ULL, 0x4065}),  // 10^31
+};
 // 10^(32 * j), j = 0 .. 15.
-constexpr std::array<Wide, 16> kMediumPowers = {1e0L,   1e32L,  1e64L,  1e96L,  1e128L, 1e160L,
-                                                1e192L, 1e224L, 1e256L, 1e288L, 1e320L, 1e352L,
-                                                1e384L, 1e416L, 1e448L, 1e480L};
+constexpr std::array<Wide, 16> kMediumPowers = {
+    WideFromBits({0x8000000000000000ULL, 0x3FFF}),  // 10^0
+    WideFromBits({0x9DC5ADA82B70B59EULL, 0x4069}),  // 10^32
+    WideFromBits({0xC2781F49FFCFA6D5ULL, 0x40D3}),  // 10^64
+    WideFromBits({0xEFB3AB16C59B14A3ULL, 0x413D}),  // 10^96
+    WideFromBits({0x93BA47C980E98CE0ULL, 0x41A8}),  // 10^128
+    WideFromBits({0xB616A12B7FE617AAULL, 0x4212}),  // 10^160
+    WideFromBits({0xE070F78D3927556BULL, 0x427C}),  // 10^192
+    WideFromBits({0x8A5296FFE33CC930ULL, 0x42E7}),  // 10^224
+    WideFromBits({0xAA7EEBFB9DF9DE8EULL, 0x4351}),  // 10^256
+    WideFromBits({0xD226FC195C6A2F8CULL, 0x43BB}),  // 10^288
+    WideFromBits({0x81842F29F2CCE376ULL, 0x4426}),  // 10^320
+    WideFromBits({0x9FA42700DB900AD2ULL, 0x4490}),  // 10^352
+    WideFromBits({0xC4C5E310AEF8AA17ULL, 0x44FA}),  // 10^384
+    WideFromBits({0xF28A9C07E9B09C59ULL, 0x4564}),  // 10^416
+    WideFromBits({0x957A4AE1EBF7F3D4ULL, 0x45CF}),  // 10^448
+    WideFromBits({0xB83ED8DC0795A262ULL, 0x4639}),  // 10^480
+};
 // 10^(512 * j), j = 0 .. 9: 5120 > 9 * 512 + 511 covers every m that reaches the table.
-constexpr std::array<Wide, 10> kLargePowers = {1e0L,    1e512L,  1e1024L, 1e1536L, 1e2048L,
-                                               1e2560L, 1e3072L, 1e3584L, 1e4096L, 1e4608L};
+constexpr std::array<Wide, 10> kLargePowers = {
+    WideFromBits({0x8000000000000000ULL, 0x3FFF}),  // 10^0
+    WideFromBits({0xE319A0AEA60E91C7ULL, 0x46A3}),  // 10^512
+    WideFromBits({0xC976758681750C17ULL, 0x4D48}),  // 10^1024
+    WideFromBits({0xB2B8353B3993A7E4ULL, 0x53ED}),  // 10^1536
+    WideFromBits({0x9E8B3B5DC53D5DE5ULL, 0x5A92}),  // 10^2048
+    WideFromBits({0x8CA554C020A1F0A6ULL, 0x6137}),  // 10^2560
+    WideFromBits({0xF9895D25D88B5A8BULL, 0x67DB}),  // 10^3072
+    WideFromBits({0xDD5DC8A2BF27F3F8ULL, 0x6E80}),  // 10^3584
+    WideFromBits({0xC46052028A20979BULL, 0x7525}),  // 10^4096
+    WideFromBits({0xAE3511626ED559F0ULL, 0x7BCA}),  // 10^4608
+};
 
 // Digits that an unsigned 64-bit integer holds exactly whatever they are: 10^19 - 1 < 2^64.
 constexpr int kExactDigits = 19;
@@ -40,7 +94,7 @@ Wide ScalePowerOfTen(Wide x, std::int64_t n) {
         return x;
     }
     if (n <= -5120) {
-        return std::copysign(Wide{0}, x);
+        return CopySign(Wide(0), x);
     }
     const std::uint64_t m = n < 0 ? static_cast<std::uint64_t>(-n) : static_cast<std::uint64_t>(n);
     const std::uint64_t medium = (m / 32) % 16;
@@ -149,11 +203,11 @@ Wide ReadNumber(std::string_view text, char separator) {
 
     // An overflow anywhere fails the text, even when a large negative power of ten would
     // bring the value back into range (or scale it to zero).
-    if (std::isinf(value)) {
+    if (IsInf(value)) {
         throw ConversionError();
     }
     value = ScalePowerOfTen(value, exponent - fractionDigits);
-    if (std::isinf(value)) {
+    if (IsInf(value)) {
         throw ConversionError();
     }
     return negative ? -value : value;

@@ -13,8 +13,8 @@ namespace {
 constexpr int kScaledDigits = 18;
 constexpr int kSignificantDigits = 15;
 constexpr std::uint64_t kTenTo15 = 1'000'000'000'000'000ULL;
-constexpr Wide kTenTo17 = 1e17L;
-constexpr Wide kTenTo18 = 1e18L;
+constexpr Wide kTenTo17 = Wide(100'000'000'000'000'000ULL);
+constexpr Wide kTenTo18 = Wide(1'000'000'000'000'000'000ULL);
 
 // floor(e * log10(2)) + 1 in fixed point: 19728 / 65536 = 0.301025..., a first count of the
 // digits before the decimal point of a value in [2^e, 2^(e+1)).
@@ -98,20 +98,19 @@ std::size_t WriteAmountText(char *text, double value, char separator) {
     const double magnitude = std::fabs(value);
     int k = FirstDigitCount(BinaryExponent(magnitude));
 
-    // rint rounds to nearest, ties to even, in the default rounding mode.
-    Wide scaled = std::rint(ScalePowerOfTen(magnitude, kScaledDigits - k));
+    Wide scaled = RoundToInteger(ScalePowerOfTen(magnitude, kScaledDigits - k));
     if (scaled >= kTenTo18) {
-        scaled = std::rint(scaled / 10);
+        scaled = RoundToInteger(scaled / 10);
         ++k;
     } else if (scaled < kTenTo17) {
         // Below 1 the fixed-point logarithm can count one digit too many (2^-877 is the first
         // case); the program's amounts never come near, but every value gets its 18 digits.
         --k;
-        scaled = std::rint(ScalePowerOfTen(magnitude, kScaledDigits - k));
+        scaled = RoundToInteger(ScalePowerOfTen(magnitude, kScaledDigits - k));
     }
-    // Already a whole number below 10^18 < 2^63: llrint converts it exactly, without the
-    // rounding-mode switch that a truncating conversion costs on the x87 unit.
-    const auto digits18 = static_cast<std::uint64_t>(std::llrint(scaled));
+    // Already a whole number below 10^18 < 2^63, converted exactly (natively without the
+    // rounding-mode switch that a truncating conversion costs on the x87 unit).
+    const auto digits18 = static_cast<std::uint64_t>(RoundToInt64(scaled));
 
     // Round to 15 significant digits on the 16th alone; the 17th and 18th are not consulted.
     std::uint64_t top = digits18 / 1000;

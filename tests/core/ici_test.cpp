@@ -91,21 +91,21 @@ TEST(ComputeAmounts, TheWideFormatDecidesTheCent) {
 TEST(ComputeAmounts, GroupingIsTheGivenOne) {
     // Step by step in the wide format, as the computation is defined.
     const IciInput in = Input("1560,40", "0", "4,5", "258,23", "100", "6");
-    long double t = in.rendita * in.rivalutazione;
+    Wide t = in.rendita * in.rivalutazione;
     t = t / 100;
     t = t + in.rendita;
-    const long double a = in.aliquota / 10;
+    const Wide a = in.aliquota / 10;
     t = t * a;
-    const long double p = in.percentuale / 100;
+    const Wide p = in.percentuale / 100;
     t = t * p;
-    const long double m = in.mesi / 12;
-    const long double g = t * m;
-    long double ds = m * in.detrazione;
+    const Wide m = in.mesi / 12;
+    const Wide g = t * m;
+    Wide ds = m * in.detrazione;
     ds = ds * p;
-    const long double s = g - ds;
+    const Wide s = g - ds;
     EXPECT_EQ(ComputeAmounts(in).saldo, static_cast<double>(s));
-    // S itself lies below 221.975 by less than a double's spacing.
-    EXPECT_LT(s, 221.975L);
+    // S itself lies below the wide value nearest 221.975.
+    EXPECT_LT(s, ReadNumber("221,975", ','));
 }
 
 TEST(ComputeAmounts, NegativeDetraction) {

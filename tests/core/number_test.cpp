@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "errors.h"
+#include "wide_operations.h"
 
 namespace tributello {
 namespace {
@@ -14,7 +16,7 @@ namespace {
 struct ReadCase {
     const char *text;
     char separator;
-    long double expected;
+    Wide expected;
 };
 
 // Texts that follow the number rule, with the value they give.
@@ -25,7 +27,7 @@ const ReadCase kReadable[] = {
     {",", ',', 0},
     {"+,", ',', 0},
     {"5,", ',', 5},
-    {",5", ',', 0.5L},
+    {",5", ',', 0.5},
     {"1e", ',', 1},
     {"12E", ',', 12},
     {"1E+2", ',', 100},
@@ -34,8 +36,8 @@ const ReadCase kReadable[] = {
     {"1E0000000000000000003", ',', 1000},
     {"1000,00", ',', 1000},
     {"-10", ',', -10},
-    {"6,5", ',', 6.5L},
-    {"1000.50", '.', 1000.5L},
+    {"6,5", ',', 6.5},
+    {"1000.50", '.', 1000.5},
     {"1E-4999", ',', 0},
     {"00,00", ',', 0},
 };
@@ -65,7 +67,7 @@ TEST(ReadNumber, RefusesWhatBreaksTheRule) {
 
 TEST(ReadNumber, ReadsNearTheTopOfTheWideRange) {
     EXPECT_EQ(ReadNumber("1,1E4932", ','), ScalePowerOfTen(11, 4931));
-    EXPECT_TRUE(std::isfinite(ReadNumber("1,1E4932", ',')));
+    EXPECT_TRUE(IsFinite(ReadNumber("1,1E4932", ',')));
 }
 
 TEST(ReadNumber, AnOverflowInTheDigitsFailsEvenIfScalingWouldShrinkIt) {
@@ -75,47 +77,85 @@ TEST(ReadNumber, AnOverflowInTheDigitsFailsEvenIfScalingWouldShrinkIt) {
 }
 
 TEST(ReadNumber, AccumulatesNineteenDigitsExactly) {
-    EXPECT_EQ(ReadNumber("9999999999999999999", ','), 9999999999999999999.0L);
+    EXPECT_EQ(ReadNumber("9999999999999999999", ','), Wide(9999999999999999999ULL));
 }
 
 TEST(ReadNumber, NegativeZeroKeepsItsSign) {
-    EXPECT_TRUE(std::signbit(ReadNumber("-0", ',')));
+    EXPECT_EQ(BitsOf(ReadNumber("-0", ',')).signExponent, 0x8000);
 }
 
-// Each factor of the scaling must be the correctly rounded power of ten; the C library's
-// conversion of the decimal text is an independent exact method.
+// 10^k rounded to the nearest extended value, ties to even, from exact integer arithmetic:
+// 10^k = 5^k * 2^k, and 5^k is built as a big integer, its top 64 bits rounded on the rest.
+WideBits RoundedPowerOfTen(int k) {
+    std::vector<std::uint32_t> five{1};  // 5^k, little-endian 32-bit words
+    for (int i = 0; i < k; ++i) {
+        std::uint64_t carry = 0;
+        for (std::uint32_t &word : five) {
+            const std::uint64_t product = std::uint64_t{word} * 5 + carry;
+            word = static_cast<std::uint32_t>(product);
+            carry = product >> 32;
+        }
+        if (carry != 0) {
+            five.push_back(static_cast<std::uint32_t>(carry));
+        }
+    }
+    auto bit = [&](long i) { return (five[i / 32] >> (i % 32)) & 1; };
+    long top = static_cast<long>(five.size()) * 32 - 1;
+    while (bit(top) == 0) {
+        --top;
+    }
+    // The 64 bits from the top one down, then the first bit below them and whether any other
+    // below is set.
+    std::uint64_t significand = 0;
+    for (long i = top; i > top - 64; --i) {
+        significand = significand << 1 | (i >= 0 ? bit(i) : 0);
+    }
+    const bool half = top - 64 >= 0 && bit(top - 64);
+    bool below = false;
+    for (long i = top - 65; i >= 0; --i) {
+        below = below || bit(i);
+    }
+    int exponent = static_cast<int>(top) + k;  // the value is in [2^exponent, 2^(exponent+1))
+    if (half && (below || (significand & 1) != 0)) {
+        if (++significand == 0) {
+            significand = 1ULL << 63;
+            ++exponent;
+        }
+    }
+    return {significand, static_cast<std::uint16_t>(16383 + exponent)};
+}
+
+// Each factor of the scaling must be the correctly rounded power of ten: checked against exact
+// integer arithmetic on every platform, and where long double is the x87 format against the C
+// library's conversion of the decimal text too.
 TEST(ScalePowerOfTen, FactorsAreCorrectlyRoundedPowers) {
+    std::vector<int> factors;
     for (int k = 0; k < 32; ++k) {
-        const std::string text = "1e" + std::to_string(k);
-        EXPECT_EQ(ScalePowerOfTen(1, k), std::strtold(text.c_str(), nullptr)) << text;
+        factors.push_back(k);
     }
     for (int k = 32; k < 512; k += 32) {
-        const std::string text = "1e" + std::to_string(k);
-        EXPECT_EQ(ScalePowerOfTen(1, k), std::strtold(text.c_str(), nullptr)) << text;
+        factors.push_back(k);
     }
     for (int k = 512; k < 5120; k += 512) {
-        const std::string text = "1e" + std::to_string(k);
-        const long double expected = std::strtold(text.c_str(), nullptr);
-        if (std::isinf(expected)) {
-            EXPECT_TRUE(std::isinf(ScalePowerOfTen(1, k))) << text;
-        } else {
-            EXPECT_EQ(ScalePowerOfTen(1, k), expected) << text;
-        }
+        factors.push_back(k);
+    }
+    for (const int k : factors) {
+        SCOPED_TRACE(k);
+        const WideBits factor = BitsOf(ScalePowerOfTen(1, k));
+        EXPECT_EQ(testing::Hex(factor), testing::Hex(RoundedPowerOfTen(k)));
+#if TRIBUTELLO_HAVE_X87_REFERENCE
+        const long double text = std::strtold(("1e" + std::to_string(k)).c_str(), nullptr);
+        EXPECT_EQ(testing::Hex(factor), testing::Hex(testing::BitsOfWide(text)));
+#endif
     }
 }
 
 TEST(ScalePowerOfTen, AppliesTheFactorsInOrder) {
     // m = 600 is 10^24, then 10^64, then 10^512, each step rounded.
-    long double expected = 3;
-    expected *= 1e24L;
-    expected *= 1e64L;
-    expected *= 1e512L;
-    EXPECT_EQ(ScalePowerOfTen(3, 600), expected);
-    long double divided = 3;
-    divided /= 1e24L;
-    divided /= 1e64L;
-    divided /= 1e512L;
-    EXPECT_EQ(ScalePowerOfTen(3, -600), divided);
+    const Wide f24 = ScalePowerOfTen(1, 24), f64 = ScalePowerOfTen(1, 64),
+               f512 = ScalePowerOfTen(1, 512);
+    EXPECT_EQ(ScalePowerOfTen(3, 600), Wide(3) * f24 * f64 * f512);
+    EXPECT_EQ(ScalePowerOfTen(3, -600), Wide(3) / f24 / f64 / f512);
     EXPECT_EQ(ScalePowerOfTen(3, -5120), 0);
     EXPECT_EQ(ScalePowerOfTen(3, 0), 3);
 }
@@ -133,7 +173,7 @@ TEST(ReadNumber, LongDigitStringsRoundStepByStep) {
                            "18446744073709551617", "1,00000000000000000000000000001",
                            "0000000000000000000012345678901234567890123"};
     for (const char *text : texts) {
-        long double expected = 0;
+        Wide expected = 0;
         int fraction = 0;
         bool afterSeparator = false;
         for (const char *c = text; *c; ++c) {

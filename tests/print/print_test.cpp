@@ -14,6 +14,7 @@
 #include "cp1252.h"
 #include "cups_support.h"
 #include "ici.h"
+#include "number.h"
 #include "pdf_reading.h"
 #include "printer_error.h"
 #include "report.h"
@@ -75,9 +76,9 @@ DriverPage ReadDriver(const QString &ppd) {
 // A real report: the 23 lines the Compute command puts into the report area.
 QStringList PaymentReportLines() {
     IciInput input;
-    input.rendita = 1234.56L;
+    input.rendita = ReadNumber("1234,56", ',');
     input.aliquota = 7;
-    input.detrazione = 103.29L;
+    input.detrazione = ReadNumber("103,29", ',');
     const IciAmounts amounts = ComputeAmounts(input);
     const ReportFields fields{"MARIO", "ROSSI", "RSSMRA70A01H501S", "7", "1234,56"};
     QStringList lines;
