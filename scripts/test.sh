@@ -4,3 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
+# The same program with the software extended format, and its batch output against the native one.
+scripts/test-software.sh
