@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 readonly emulator=/usr/bin/qemu-aarch64-static
-readonly compare_rows=200000
+readonly compare_rows=1000000
 
 step_start=$SECONDS
 step_done() {
