@@ -79,7 +79,7 @@ struct Unpacked {
     std::uint64_t significand;
 };
 
-Unpacked Unpack(WideBits b) {
+[[gnu::always_inline]] inline Unpacked Unpack(WideBits b) {
     // A subnormal has the exponent of the smallest normal, with its leading bit clear.
     const int field = Field(b) == 0 ? 1 : Field(b);
     const int shift = std::countl_zero(b.significand);
@@ -88,7 +88,8 @@ Unpacked Unpack(WideBits b) {
 
 // Shifts the 128 bits significand:extra right by n; a 1 shifted out of extra is kept as extra's
 // last bit (the sticky bit), so that the rounding still sees that something lay below.
-void ShiftRightJam(std::uint64_t &significand, std::uint64_t &extra, int n) {
+[[gnu::always_inline]] inline void ShiftRightJam(std::uint64_t &significand, std::uint64_t &extra,
+                                                 int n) {
     if (n == 0) {
         return;
     }
@@ -115,7 +116,8 @@ bool RoundsUp(std::uint64_t significand, std::uint64_t extra) {
 // The one rounding of every operation. The exact result is
 // (significand + extra / 2^64) * 2^(exponent - kBias - 63), with the significand's leading bit
 // set and extra exact or carrying a sticky bit.
-SoftWide RoundPack(bool negative, int exponent, std::uint64_t significand, std::uint64_t extra) {
+[[gnu::always_inline]] inline SoftWide RoundPack(bool negative, int exponent,
+                                                 std::uint64_t significand, std::uint64_t extra) {
     if (exponent <= 0) {
         // Below the normal range the value is denormalised to the smallest normal's exponent
         // and rounded there, once. A carry into the leading bit makes it that smallest normal.
@@ -370,31 +372,6 @@ std::partial_ordering operator<=>(SoftWide a, SoftWide b) {
     const auto magnitude =
         std::make_pair(Field(x), x.significand) <=> std::make_pair(Field(y), y.significand);
     return Negative(x) ? 0 <=> magnitude : magnitude <=> 0;
-}
-
-bool IsNaN(SoftWide x) {
-    return IsNaNBits(x.Bits());
-}
-
-bool IsInf(SoftWide x) {
-    return IsInfBits(x.Bits());
-}
-
-bool IsFinite(SoftWide x) {
-    return Field(x.Bits()) != kMaxField;
-}
-
-SoftWide Abs(SoftWide x) {
-    WideBits b = x.Bits();
-    b.signExponent &= kMaxField;
-    return SoftWide::FromBits(b);
-}
-
-SoftWide CopySign(SoftWide magnitude, SoftWide sign) {
-    WideBits b = magnitude.Bits();
-    b.signExponent = static_cast<std::uint16_t>((b.signExponent & kMaxField) |
-                                                (sign.Bits().signExponent & 0x8000));
-    return SoftWide::FromBits(b);
 }
 
 SoftWide RoundToInteger(SoftWide x) {

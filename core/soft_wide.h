@@ -90,12 +90,25 @@ private:
     std::uint16_t signExponent_ = 0;
 };
 
-bool IsNaN(SoftWide x);
-bool IsInf(SoftWide x);
-bool IsFinite(SoftWide x);
-SoftWide Abs(SoftWide x);
+constexpr bool IsNaN(SoftWide x) {
+    return (x.Bits().signExponent & 0x7FFF) == 0x7FFF && (x.Bits().significand << 1) != 0;
+}
+constexpr bool IsInf(SoftWide x) {
+    return (x.Bits().signExponent & 0x7FFF) == 0x7FFF && (x.Bits().significand << 1) == 0;
+}
+constexpr bool IsFinite(SoftWide x) {
+    return (x.Bits().signExponent & 0x7FFF) != 0x7FFF;
+}
+constexpr SoftWide Abs(SoftWide x) {
+    return SoftWide::FromBits(
+        {x.Bits().significand, static_cast<std::uint16_t>(x.Bits().signExponent & 0x7FFF)});
+}
 // The magnitude of `magnitude` with the sign of `sign`.
-SoftWide CopySign(SoftWide magnitude, SoftWide sign);
+constexpr SoftWide CopySign(SoftWide magnitude, SoftWide sign) {
+    return SoftWide::FromBits({magnitude.Bits().significand,
+                               static_cast<std::uint16_t>((magnitude.Bits().signExponent & 0x7FFF) |
+                                                          (sign.Bits().signExponent & 0x8000))});
+}
 // The nearest integer, ties to even, keeping the sign (-0.4 gives -0); what rint gives.
 SoftWide RoundToInteger(SoftWide x);
 // The nearest integer, ties to even, as a 64-bit integer; outside its range, and for infinities
