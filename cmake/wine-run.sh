@@ -18,7 +18,8 @@ shift
 
 wine=${WINE:-}
 if [ -z "$wine" ]; then
-    for candidate in "$(command -v wine64 || true)" /usr/lib/wine/wine64 "$(command -v wine || true)"; do
+    for candidate in "$(command -v wine64 || true)" /usr/lib/wine/wine64 \
+        "$(command -v wine || true)"; do
         if [ -n "$candidate" ] && [ -x "$candidate" ]; then
             wine=$candidate
             break

@@ -87,7 +87,8 @@ compare() {
 
 # Wine must start the tool at all.
 capture "$run/start" /dev/null windows --help
-if [ "$(cat "$run/start.status")" != 0 ] || ! grep -q '^Uso: tributello-batch' "$run/start.out"; then
+if [ "$(cat "$run/start.status")" != 0 ] ||
+    ! grep -q '^Uso: tributello-batch' "$run/start.out"; then
     echo "FAIL: wine cannot start $exe (status $(cat "$run/start.status")):" >&2
     cat "$run/start.err" >&2
     exit 1
@@ -106,9 +107,9 @@ done
 
 # The decimal separator of the user's regional settings. Amounts with decimals from whole-number
 # fields, so that the rows read the same under every separator.
+header="nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;mesi"
 numbers=$run/numbers.csv
-printf '%s\n' "nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;mesi" \
-    "A;B;C;1000;5;7;103;100;12" "D;E;F;850;5;6;101;50;6" >"$numbers"
+printf '%s\n' "$header" "A;B;C;1000;5;7;103;100;12" "D;E;F;850;5;6;101;50;6" >"$numbers"
 international='HKCU\Control Panel\International'
 restore_settings() {
     "${runner[@]}" reg delete "$international" /v sDecimal /f >/dev/null 2>&1 || true
@@ -149,7 +150,7 @@ restore_settings
 # Bytes in and out unchanged: a header with CRLF, rows with LF, a quoted CRLF, a Ctrl-Z byte
 # inside a field, a refused row (its message on standard error) and a lone CR at the end.
 mixed=$run/mixed.csv
-printf '%s\r\n' "nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;mesi;note" >"$mixed"
+printf '%s\r\n' "$header;note" >"$mixed"
 printf '%s\n' "ALFA;BETA;ABCDEF12G34H567I;1000,00;5;7;103,29;100;12;\"prima riga\r" \
     "seconda riga\"" "GAMMA;DELTA;X;850,50;5;6,5;103,29;50;6;a$(printf '\x1a')b" \
     ";SENZA;NOME;1000;5;7;0;100;12;" >>"$mixed"
