@@ -166,6 +166,7 @@ same sample 0 /dev/null --separator , "$(dirname "$0")/../../samples/immobili.cs
 for file in immobili-città.csv elenco-Łódź-東京.csv; do
     cp "$mixed" "$run/$file"
     same "name-$file" 1 /dev/null --separator , "$run/$file"
+    same "reports-name-$file" 1 /dev/null --separator , --report --date 2006-05-10 "$run/$file"
 done
 same missing-file 2 /dev/null --separator , "$run/manca-città-東京.csv"
 same euro-separator 1 /dev/null --separator € "$mixed"
