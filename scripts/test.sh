@@ -8,3 +8,5 @@ ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
 scripts/test-software.sh
 # The whole program cross-built for ARM64, its tests under qemu-user, its batch output against this one.
 scripts/test-arm64.sh
+# The batch tool cross-built for Windows, its tests under wine, its output against this one.
+scripts/test-windows.sh
