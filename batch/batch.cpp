@@ -1,303 +1,558 @@
 #include "batch.h"
 
-#include <array>
 #include <cerrno>
-#include <cstdint>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
 
-#include "checks.h"
-#include "cp1252.h"
+#include "columns.h"
 #include "csv.h"
-#include "ici.h"
-#include "output.h"
+#include "pipeline.h"
+#include "rows.h"
 
 namespace tributello::batch {
-namespace {
 
-// The columns the tool reads, in the window's reading order for the numbers.
-enum Column {
-    kRendita,
-    kAliquota,
-    kDetrazione,
-    kPercentuale,
-    kMesi,
-    kRivalutazione,
-    kNome,
-    kCognome,
-    kCodiceFiscale,
-    kColumnCount
-};
-constexpr std::array<const char *, kColumnCount> kColumnNames = {
-    "rendita",       "aliquota", "detrazione", "percentuale",   "mesi",
-    "rivalutazione", "nome",     "cognome",    "codice_fiscale"};
-constexpr int kNumericColumns = kNumberFields;
-static_assert(kRendita == static_cast<int>(NumberField::kRendita) &&
-              kRivalutazione == static_cast<int>(NumberField::kRivalutazione));
+// ---- The first stage: blocks of whole records ----
 
-constexpr const char *kResultColumns[] = {"saldo",      "detrazione_spettante", "acconto",
-                                          "saldo_rata", "detrazione_rata",      "esito"};
+bool BlockReader::SkipOverlong(long &lineEnds, std::string &error) {
+    // A record's state, byte by byte: at the start of a field, inside an unquoted field, inside
+    // quotes, or just after a quote inside quotes.
+    enum { kFieldStart, kUnquoted, kQuoted, kQuoteInQuoted } state = kFieldStart;
+    lineEnds = 0;
+    long quoteLineEnds = 0;
+    std::size_t seen = 0;
+    bool lastWasCr = false;
+    while (true) {
+        std::string_view pending = reader_.Pending();
+        if (pending.empty()) {
+            if (!reader_.ReadMore(kBlockBytes * 2)) {
+                if (state == kQuoted) {
+                    error = "virgolette aperte qui e mai chiuse";
+                    lineEnds = quoteLineEnds;
+                    return false;
+                }
+                return true;
+            }
+            continue;
+        }
+        std::size_t i = 0;
+        for (; i < pending.size(); ++i, ++seen) {
+            const char c = pending[i];
+            if (lastWasCr) {
+                lastWasCr = false;
+                if (c == '\n') {
+                    if (state != kQuoted) {
+                        reader_.Consume(i + 1, 0);
+                        return true;
+                    }
+                    continue;  // the LF of a quoted CRLF, counted with its CR
+                }
+                if (state != kQuoted) {
+                    reader_.Consume(i, 0);
+                    return true;
+                }
+            }
+            if (seen == kMaxRecordBytes && state == kQuoted) {
+                error = "virgolette aperte qui e non chiuse entro 1 MiB";
+                lineEnds = quoteLineEnds;
+                return false;
+            }
+            switch (state) {
+                case kFieldStart:
+                case kUnquoted:
+                    if (c == '"' && state == kFieldStart) {
+                        state = kQuoted;
+                        quoteLineEnds = lineEnds;
+                    } else if (c == delimiter_) {
+                        state = kFieldStart;
+                    } else if (c == '\n') {
+                        ++lineEnds;
+                        reader_.Consume(i + 1, 0);
+                        return true;
+                    } else if (c == '\r') {
+                        ++lineEnds;
+                        lastWasCr = true;
+                    } else {
+                        state = kUnquoted;
+                    }
+                    break;
+                case kQuoted:
+                    if (c == '"') {
+                        state = kQuoteInQuoted;
+                    } else if (c == '\n') {
+                        ++lineEnds;
+                    } else if (c == '\r') {
+                        ++lineEnds;
+                        lastWasCr = true;
+                    }
+                    break;
+                case kQuoteInQuoted:
+                    if (c == '"') {
+                        state = kQuoted;
+                    } else if (c == delimiter_) {
+                        state = kFieldStart;
+                    } else if (c == '\n') {
+                        ++lineEnds;
+                        reader_.Consume(i + 1, 0);
+                        return true;
+                    } else if (c == '\r') {
+                        ++lineEnds;
+                        lastWasCr = true;
+                    } else {
+                        state = kUnquoted;
+                    }
+                    break;
+            }
+        }
+        reader_.Consume(i, 0);
+    }
+}
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
+bool BlockReader::Next(Block &block) {
+    if (done_) {
         return false;
     }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) {
-            return false;
+    block.result.Clear();
+    block.bytes.clear();
+    block.overlong = false;
+    block.atEnd = false;
+    block.readError.clear();
+    try {
+        while (reader_.Pending().size() < kBlockBytes && !reader_.AtEnd()) {
+            reader_.ReadMore(kBlockBytes * 2);
         }
+        while (true) {
+            const std::string_view pending = reader_.Pending();
+            block.firstLine = reader_.Line();
+            if (reader_.AtEnd()) {
+                done_ = true;
+                if (pending.empty()) {
+                    return false;
+                }
+                block.bytes.assign(pending.begin(), pending.end());
+                block.atEnd = true;
+                reader_.Consume(pending.size(), 0);
+                return true;
+            }
+            long lineEnds = 0;
+            const std::size_t cut = CompleteRecords(pending, delimiter_, lineEnds);
+            if (cut > 0) {
+                block.bytes.assign(pending.begin(), pending.begin() + cut);
+                reader_.Consume(cut, lineEnds);
+                return true;
+            }
+            if (pending.size() > kMaxRecordBytes) {
+                std::string error;
+                if (!SkipOverlong(lineEnds, error)) {
+                    block.readError = "tributello-batch: " + name_ + ":" +
+                                      std::to_string(block.firstLine + lineEnds) + ": " + error +
+                                      "\n";
+                    done_ = true;
+                    return true;
+                }
+                block.overlong = true;
+                reader_.Consume(0, lineEnds);
+                return true;
+            }
+            reader_.ReadMore(pending.size() * 2);
+        }
+    } catch (const CsvError &e) {
+        block.readError = "tributello-batch: " + name_ + ":" + std::to_string(e.line) + ": " +
+                          e.what() + "\n";
+        done_ = true;
+        return true;
+    }
+}
+
+// ---- The last stage: the outcomes in order ----
+
+bool BlockWriter::WriteFailed() {
+    failed_ = true;
+    // A reader that went away (as `head` does) ends the run quietly, as for any filter.
+    if (errno != EPIPE) {
+        std::fprintf(errors_, "tributello-batch: errore di scrittura: %s\n", std::strerror(errno));
+    }
+    return false;
+}
+
+bool BlockWriter::WriteBytes(std::string_view bytes) {
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), output_) != bytes.size()) {
+        return WriteFailed();
     }
     return true;
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
+bool BlockWriter::Write(const Block &block) {
+    if (!block.readError.empty()) {
+        std::fputs(block.readError.c_str(), errors_);
+        failed_ = true;
+        return false;
+    }
+    const BlockResult &r = block.result;
+    stats_.Add(r.stats);
+    if (!WriteBytes(r.out.View())) {
+        return false;
+    }
+    if (!r.messages.empty()) {
+        std::fwrite(r.messages.data(), 1, r.messages.size(), errors_);
+    }
+    if (pages_ != nullptr && !r.pages.empty()) {
+        std::string_view rest = r.pages;
+        while (!rest.empty()) {
+            lines_.clear();
+            for (int i = 0; i < kReportLines && !rest.empty(); ++i) {
+                const std::size_t end = rest.find('\n');
+                lines_.push_back(rest.substr(0, end));
+                rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+            }
+            if (!rest.empty() && rest.front() == '\n') {
+                rest.remove_prefix(1);  // the empty line after each report
+            }
+            pages_->Page(lines_);
+        }
+    }
+    if (r.fatal) {
+        failed_ = true;
+        return false;
+    }
+    return true;
 }
 
-bool IsAscii(std::string_view s) {
-    // Eight bytes at a time: a byte outside ASCII has its top bit set.
-    std::uint64_t bits = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, s.data() + i, 8);
-        bits |= word;
+bool BlockWriter::Finish() {
+    if (std::fflush(output_) != 0 || std::ferror(output_)) {
+        return WriteFailed();
     }
-    for (; i < s.size(); ++i) {
-        bits |= static_cast<unsigned char>(s[i]);
-    }
-    return (bits & 0x8080808080808080ULL) == 0;
+    return true;
 }
+
+namespace {
+
+void Work(RowStage &stage, Block &block) {
+    if (!block.readError.empty()) {
+        return;
+    }
+    if (block.overlong) {
+        stage.Overlong(block.firstLine, block.result);
+    } else {
+        stage.Process({block.bytes.data(), block.bytes.size()}, block.firstLine, block.atEnd,
+                      block.result);
+    }
+}
+
+// The three stages with one job: one block after the other.
+void RunOneJob(const RowContext &context, BlockReader &blocks, BlockWriter &writer) {
+    RowStage stage(context);
+    Block block;
+    while (blocks.Next(block)) {
+        Work(stage, block);
+        if (!writer.Write(block)) {
+            return;
+        }
+    }
+}
+
+// The three stages with `jobs` workers: a reader thread, the workers, and this thread writing
+// the blocks in input order. At most 2 * jobs + 2 blocks exist, so memory does not grow with
+// the input.
+void RunManyJobs(const RowContext &context, BlockReader &blocks, BlockWriter &writer,
+                 unsigned jobs) {
+    std::mutex mutex;
+    std::condition_variable freeReady, todoReady, doneReady;
+    std::vector<std::unique_ptr<Block>> storage;
+    std::vector<Block *> free;
+    for (unsigned i = 0; i < 2 * jobs + 2; ++i) {
+        storage.push_back(std::make_unique<Block>());
+        free.push_back(storage.back().get());
+    }
+    std::deque<std::pair<long, Block *>> todo;
+    std::map<long, Block *> done;
+    bool readerDone = false, stop = false;
+    long produced = 0;
+
+    std::thread reader([&] {
+        long sequence = 0;
+        while (true) {
+            Block *block = nullptr;
+            {
+                std::unique_lock lock(mutex);
+                freeReady.wait(lock, [&] { return !free.empty() || stop; });
+                if (stop) {
+                    break;
+                }
+                block = free.back();
+                free.pop_back();
+            }
+            const bool more = blocks.Next(*block);
+            std::unique_lock lock(mutex);
+            if (!more) {
+                free.push_back(block);
+                break;
+            }
+            todo.emplace_back(sequence++, block);
+            todoReady.notify_one();
+            if (!block->readError.empty()) {
+                break;
+            }
+        }
+        std::unique_lock lock(mutex);
+        readerDone = true;
+        produced = sequence;
+        todoReady.notify_all();
+        doneReady.notify_all();
+    });
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < jobs; ++i) {
+        workers.emplace_back([&] {
+            RowStage stage(context);
+            while (true) {
+                std::pair<long, Block *> item;
+                {
+                    std::unique_lock lock(mutex);
+                    todoReady.wait(lock, [&] { return !todo.empty() || stop || readerDone; });
+                    if (stop || todo.empty()) {
+                        break;
+                    }
+                    item = todo.front();
+                    todo.pop_front();
+                }
+                Work(stage, *item.second);
+                std::unique_lock lock(mutex);
+                done.emplace(item.first, item.second);
+                doneReady.notify_all();
+            }
+        });
+    }
+    for (long next = 0;; ++next) {
+        Block *block = nullptr;
+        {
+            std::unique_lock lock(mutex);
+            doneReady.wait(lock,
+                           [&] { return done.count(next) > 0 || (readerDone && next >= produced); });
+            const auto found = done.find(next);
+            if (found == done.end()) {
+                break;
+            }
+            block = found->second;
+            done.erase(found);
+        }
+        const bool ok = writer.Write(*block);
+        std::unique_lock lock(mutex);
+        free.push_back(block);
+        freeReady.notify_one();
+        if (!ok) {
+            break;
+        }
+    }
+    {
+        std::unique_lock lock(mutex);
+        stop = true;
+        freeReady.notify_all();
+        todoReady.notify_all();
+    }
+    reader.join();
+    for (std::thread &worker : workers) {
+        worker.join();
+    }
+}
+
+std::string Plural(long n, const char *one, const char *many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The index of the first byte outside ASCII in `bytes`, or npos.
+std::size_t FirstNonAscii(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The encoding is told by the first byte outside ASCII within this much of the input.
+constexpr std::size_t kEncodingLookahead = 8 << 20;
 
 }  // namespace
 
-RowResult CheckRow(const RowTexts &row, char separator) {
-    const CheckOutcome outcome =
-        CheckComputation({row.rendita, row.aliquota, row.detrazione, row.percentuale, row.mesi,
-                          row.rivalutazione, row.nome, row.cognome, row.codiceFiscale},
-                         separator);
-    RowResult result;
-    result.amounts = outcome.amounts;
-    switch (outcome.stop) {
-        case CheckStop::kNotANumber:
-            // NumberField counts the columns in the same order as kColumnNames.
-            result.esito = std::string(kColumnNames[static_cast<int>(outcome.field)]) +
-                           ": non \u00E8 un numero";
-            break;
-        case CheckStop::kOverflow:
-            result.esito = "importo fuori scala";
-            break;
-        case CheckStop::kNomeEmpty:
-            result.esito = "nome vuoto";
-            break;
-        case CheckStop::kCognomeEmpty:
-            result.esito = "cognome vuoto";
-            break;
-        case CheckStop::kCodiceFiscaleEmpty:
-            result.esito = "codice fiscale vuoto";
-            break;
-        case CheckStop::kSaldoNotAboveZero:
-            result.esito = "importo zero o negativo";
-            break;
-        case CheckStop::kReport:
-            if (outcome.percentualeTooHigh) {
-                result.esito = "percentuale superiore a 100";
-            }
-            if (outcome.mesiTooMany) {
-                result.esito += result.esito.empty() ? "" : "; ";
-                result.esito += "mesi superiori a 12";
-            }
-            if (result.esito.empty()) {
-                result.accepted = true;
-                result.esito = "ok";
-            }
-            break;
-    }
-    return result;
-}
-
 int Run(const Options &options, std::FILE *input, std::string_view inputName, std::FILE *output,
-        std::FILE *errors) {
+        std::FILE *errors, PageSink *pages) {
     const std::string name(inputName);
     auto fail = [&](long line, const std::string &message) {
-        std::fprintf(errors, "tributello-batch: %s, riga %ld: %s\n", name.c_str(), line,
+        std::fprintf(errors, "tributello-batch: %s:%ld: %s\n", name.c_str(), line,
                      message.c_str());
         return kFailed;
     };
 
     CsvReader reader(input);
     CsvRecord header;
-    int columns[kColumnCount];
-    std::size_t headerSize = 0;
     char delimiter = ';';
+    Encoding encoding = Encoding::kUtf8;
     try {
-        delimiter = reader.DetectDelimiter();
+        reader.ReadMore(1 << 16);
+        const std::string_view start = reader.Pending();
+        if (start.size() >= 2 && (start.substr(0, 2) == "\xFF\xFE" || start.substr(0, 2) == "\xFE\xFF")) {
+            return fail(1,
+                        "il file \u00E8 in UTF-16: salvarlo come \"CSV UTF-8\" o come \"CSV "
+                        "(delimitato dal separatore di elenco)\"");
+        }
+        if (options.delimiter) {
+            delimiter = *options.delimiter;
+            reader.UseDelimiter(delimiter);
+        } else {
+            delimiter = reader.DetectDelimiter();
+        }
         if (!reader.Next(header)) {
-            return fail(1, "il file è vuoto: manca l'intestazione");
+            return fail(reader.Line(), "il file \u00E8 vuoto: manca l'intestazione");
+        }
+        // The encoding: given, or told by a byte-order mark, or by the first byte outside ASCII.
+        if (options.encoding) {
+            encoding = *options.encoding;
+        } else if (!reader.HadByteOrderMark()) {
+            std::optional<Encoding> told;
+            for (const std::string &field : header.fields) {
+                if (!told) {
+                    told = EncodingOfFirstNonAscii(field);
+                }
+            }
+            for (std::size_t scanned = 0; !told;) {
+                const std::string_view pending = reader.Pending();
+                const std::size_t at = FirstNonAscii(pending.substr(scanned));
+                if (at != std::string_view::npos &&
+                    (scanned + at + 4 <= pending.size() || reader.AtEnd())) {
+                    told = EncodingOfFirstNonAscii(pending.substr(scanned + at));
+                    break;
+                }
+                if (at == std::string_view::npos) {
+                    scanned = pending.size();
+                }
+                if (reader.AtEnd() || pending.size() >= kEncodingLookahead) {
+                    break;
+                }
+                reader.ReadMore(std::min(2 * pending.size() + (1 << 16), kEncodingLookahead + 16));
+            }
+            encoding = told.value_or(Encoding::kUtf8);
         }
     } catch (const CsvError &e) {
         return fail(e.line, e.what());
     }
-    headerSize = header.fields.size();
-    for (const auto &f : header.fields) {
-        if (!IsValidUtf8(f)) {
-            return fail(header.line, "il testo non è UTF-8 valido");
+
+    RowContext context;
+    context.options = &options;
+    context.name = name;
+    context.delimiter = delimiter;
+    context.input = encoding;
+    context.output = options.outputEncoding.value_or(
+        OutputEncoding{encoding, encoding == Encoding::kUtf8 && reader.HadByteOrderMark()});
+    context.lineEnd = std::string(reader.FirstLineEnd());
+    for (std::size_t i = 0; i < header.fields.size(); ++i) {
+        const std::string &field = header.fields[i];
+        const std::size_t bad = FirstInvalidByte(field, encoding);
+        if (bad != std::string_view::npos) {
+            return fail(header.line, std::string("il testo dell'intestazione non \u00E8 ") +
+                                         EncodingName(encoding) + " valido (colonna " +
+                                         std::to_string(i + 1) + ")");
         }
+        std::string utf8;
+        AppendConverted(utf8, field, encoding, Encoding::kUtf8);
+        context.header.push_back(std::move(utf8));
     }
-    for (int c = 0; c < kColumnCount; ++c) {
-        columns[c] = -1;
-        for (std::size_t i = 0; i < headerSize; ++i) {
-            if (EqualsIgnoringCase(TrimBlanks(header.fields[i]), kColumnNames[c])) {
-                columns[c] = static_cast<int>(i);
-                break;
-            }
-        }
+    if (header.fields.size() > kMaxFields) {
+        return fail(header.line, "l'intestazione ha pi\u00F9 di 4096 colonne");
     }
-    std::string missing;
-    for (int c = 0; c < kNumericColumns; ++c) {
-        if (columns[c] < 0) {
-            missing += missing.empty() ? "" : ", ";
-            missing += kColumnNames[c];
-        }
+    std::string error;
+    const auto columns = FindColumns(context.header, delimiter, error);
+    if (!columns) {
+        return fail(header.line, error);
     }
-    if (!missing.empty()) {
-        return fail(header.line, "l'intestazione non ha le colonne: " + missing);
+    context.columns = *columns;
+    if (options.separator == delimiter) {
+        const std::string shown = delimiter == '\t' ? "tab" : std::string(1, delimiter);
+        return fail(header.line, "il separatore decimale \"" + shown +
+                                     "\" \u00E8 anche il delimitatore dei campi: indicare "
+                                     "l'altro con --decimal (o il delimitatore con --delimiter)");
+    }
+    context.otherSeparator =
+        options.separator == ',' ? '.' : options.separator == '.' ? ',' : '\0';
+    AppendConverted(context.separator, std::string_view(&options.separator, 1), Encoding::kCp1252,
+                    context.output.encoding);
+    if (options.report) {
+        context.report.emplace(options.date, options.separator, context.output.encoding,
+                               context.lineEnd);
+    }
+    if (pages != nullptr) {
+        context.pages.emplace(options.date, options.separator, Encoding::kUtf8, "\n");
     }
 
-    Output out(output, delimiter, options.separator);
+    BlockWriter writer(output, errors, pages);
+    // The output's first bytes: the byte-order mark, and in CSV the header with the added columns.
+    ByteBuffer first;
+    if (context.output.encoding == Encoding::kUtf8 && context.output.byteOrderMark) {
+        first.Room(3);
+        first.Write("\xEF\xBB\xBF");
+    }
     if (!options.report) {
-        std::size_t most = MostFieldBytes(header.fields);
-        for (const char *column : kResultColumns) {
-            most += std::strlen(column) + 1;
+        for (const std::string &field : header.fields) {
+            std::string converted;
+            if (!AppendConverted(converted, field, encoding, context.output.encoding)) {
+                return fail(header.line,
+                            "un nome di colonna non ha posto in Windows-1252, la codifica "
+                            "dell'uscita");
+            }
+            AppendField(first, converted, delimiter);
+            first.Room(1);
+            first.Put(delimiter);
         }
-        out.Reserve(most);
-        for (std::size_t i = 0; i < headerSize; ++i) {
-            out.Field(header.fields[i]);
-            out.Delimiter();
+        for (std::size_t i = 0; i < kResultColumns.size(); ++i) {
+            first.Room(32);
+            first.Write(kResultColumns[i]);
+            if (i + 1 < kResultColumns.size()) {
+                first.Put(delimiter);
+            }
         }
-        for (const char *column : kResultColumns) {
-            out.Write(column);
-            column == kResultColumns[5] ? out.Put('\n') : out.Delimiter();
-        }
+        first.Room(2);
+        first.Write(context.lineEnd);
     }
-
-    int status = kAllAccepted;
-    CsvRecord record;
-    std::string converted[kColumnCount];
-    const std::string empty;
-    auto writeFailed = [&] {
-        std::fprintf(errors, "tributello-batch: errore di scrittura: %s\n", std::strerror(errno));
+    if (!writer.WriteBytes(first.View())) {
         return kFailed;
-    };
-    while (true) {
-        try {
-            if (!reader.Next(record)) {
-                break;
-            }
-        } catch (const CsvError &e) {
-            if (!out.Flush()) {
-                return writeFailed();
-            }
-            return fail(e.line, e.what());
-        }
-        if (record.fields.size() > headerSize) {
-            if (!out.Flush()) {
-                return writeFailed();
-            }
-            return fail(record.line, "la riga ha " + std::to_string(record.fields.size()) +
-                                         " campi, l'intestazione ne ha " +
-                                         std::to_string(headerSize));
-        }
-        bool ascii = true;
-        for (const auto &f : record.fields) {
-            if (!IsAscii(f)) {
-                ascii = false;
-                if (!IsValidUtf8(f)) {
-                    if (!out.Flush()) {
-                        return writeFailed();
-                    }
-                    return fail(record.line, "il testo non è UTF-8 valido");
-                }
-            }
-        }
-        record.fields.resize(headerSize);
+    }
 
-        std::string_view texts[kColumnCount];
-        for (int c = 0; c < kColumnCount; ++c) {
-            const std::string &field = columns[c] < 0 ? empty : record.fields[columns[c]];
-            if (ascii || IsAscii(field)) {
-                texts[c] = field;
-            } else {
-                converted[c] = *Utf8ToCp1252(field);
-                texts[c] = converted[c];
-            }
-        }
-        const RowResult result = CheckRow({texts[kRendita], texts[kAliquota], texts[kDetrazione],
-                                           texts[kPercentuale], texts[kMesi], texts[kRivalutazione],
-                                           texts[kNome], texts[kCognome], texts[kCodiceFiscale]},
-                                          options.separator);
-        if (!result.accepted) {
-            status = kSomeRefused;
-        }
+    BlockReader blocks(reader, delimiter, name);
+    if (options.jobs <= 1) {
+        RunOneJob(context, blocks, writer);
+    } else {
+        RunManyJobs(context, blocks, writer, options.jobs);
+    }
+    if (writer.Failed() || !writer.Finish()) {
+        return kFailed;
+    }
 
-        if (options.report) {
-            if (result.accepted) {
-                const PaymentReport report =
-                    BuildPaymentReport({texts[kNome], texts[kCognome], texts[kCodiceFiscale],
-                                        texts[kAliquota], texts[kRendita]},
-                                       result.amounts, options.date, options.separator);
-                for (const std::string &line : report) {
-                    const std::string utf8 = Cp1252ToUtf8(line);
-                    if (!out.Reserve(utf8.size() + 2)) {
-                        return writeFailed();
-                    }
-                    out.Write(utf8);
-                    out.Put('\n');
-                }
-                out.Put('\n');
-            } else {
-                std::fprintf(errors, "tributello-batch: %s, riga %ld: %s\n", name.c_str(),
-                             record.line, result.esito.c_str());
-            }
-        } else {
-            const std::size_t most = MostFieldBytes(record.fields) +
-                                     5 * (Output::kMostAmountBytes + 1) + 2 * result.esito.size() +
-                                     3;
-            if (!out.Reserve(most)) {
-                return writeFailed();
-            }
-            for (std::size_t i = 0; i < headerSize; ++i) {
-                out.Field(record.fields[i]);
-                out.Delimiter();
-            }
-            if (result.accepted) {
-                const IciAmounts &a = result.amounts;
-                for (const double amount :
-                     {a.saldo, a.detrazioneSpettante, a.acconto, a.saldoRata, a.detrazioneRata}) {
-                    out.Amount(amount);
-                    out.Delimiter();
-                }
-            } else {
-                for (int i = 0; i < 5; ++i) {
-                    out.Delimiter();
-                }
-            }
-            out.Field(result.esito);
-            out.Put('\n');
+    const RunStats &stats = writer.Stats();
+    if (!options.quiet) {
+        std::string summary = "tributello-batch: " + name + ": " +
+                              Plural(stats.rows, "riga letta", "righe lette") + ", " +
+                              Plural(stats.accepted, "accettata", "accettate") + ", " +
+                              Plural(stats.refused, "rifiutata", "rifiutate");
+        if (stats.refused > 0) {
+            summary += " (la prima alla riga " + std::to_string(stats.firstRefusedLine) + ")";
+        }
+        std::fprintf(errors, "%s\n", summary.c_str());
+        if (context.otherSeparator != 0 && 2 * stats.notANumber > stats.rows &&
+            2 * stats.otherSeparatorReads > stats.notANumber) {
+            std::fprintf(errors,
+                         "tributello-batch: %s: in %s un numero non si legge con il separatore "
+                         "decimale \"%c\"%s, ma con \"%c\" s\u00EC: provare --decimal %c\n",
+                         name.c_str(),
+                         Plural(stats.notANumber, "riga", "righe").c_str(), options.separator,
+                         options.separatorFromSystem ? " (quello del sistema)" : "",
+                         context.otherSeparator, context.otherSeparator);
         }
     }
-    if (!out.Flush()) {
-        return writeFailed();
-    }
-    return status;
+    std::fflush(errors);
+    return stats.refused > 0 ? kSomeRefused : kAllAccepted;
 }
 
 }  // namespace tributello::batch
