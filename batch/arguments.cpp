@@ -43,11 +43,32 @@ std::optional<Date> ParseDate(const std::string &text) {
 // One character given on the command line (UTF-8) as a Windows-1252 byte.
 std::optional<char> SingleCharacter(const std::string &text) {
     std::string single;
-    if (!AppendConverted(single, text, Encoding::kUtf8, Encoding::kCp1252) ||
-        single.size() != 1) {
+    if (!AppendConverted(single, text, Encoding::kUtf8, Encoding::kCp1252) || single.size() != 1) {
         return std::nullopt;
     }
     return single.front();
+}
+
+// A value as a message shows it: control characters as escapes, so that the message stays one
+// line.
+std::string Shown(const std::string &value) {
+    std::string shown;
+    for (const char c : value) {
+        if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(c));
+            shown += code;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 // The option that a CLI11 message is about: its first word, when it begins with "-".
@@ -76,9 +97,8 @@ bool AllowedDelimiter(char delimiter) {
     if (delimiter == '\t') {
         return true;
     }
-    const bool punctuation =
-        (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
-        (c >= 0x7B && c <= 0x7E);
+    const bool punctuation = (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) ||
+                             (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
     return punctuation && delimiter != '"';
 }
 
@@ -159,19 +179,24 @@ std::optional<Options> ParseArguments(const std::vector<std::string> &arguments,
         return usage(option.empty() ? std::string("manca il valore di un'opzione")
                                     : "manca il valore di " + option);
     } catch (const CLI::ParseError &e) {
-        return usage(std::string("argomenti non validi: ") + e.what());
+        return usage(std::string("argomenti non validi: ") + Shown(e.what()));
     }
     if (options.help || options.version) {
         return options;
     }
+    bool onlyFiles = false;  // after "--"
     for (const std::string &extra : app.remaining()) {
-        if (extra.size() > 1 && extra[0] == '-') {
-            return usage("opzione sconosciuta: " + extra);
+        if (extra == "--" && !onlyFiles) {
+            onlyFiles = true;
+        } else if (!onlyFiles && extra.size() > 1 && extra[0] == '-') {
+            return usage("opzione sconosciuta: " + Shown(extra));
+        } else {
+            files.push_back(extra);
         }
-        files.push_back(extra);
     }
     if (files.size() > 1) {
-        return usage("un solo FILE per volta (dati: " + files[0] + " e " + files[1] + ")");
+        return usage("un solo FILE per volta (dati: " + Shown(files[0]) + " e " + Shown(files[1]) +
+                     ")");
     }
     if (!files.empty()) {
         options.file = files[0];
@@ -179,14 +204,14 @@ std::optional<Options> ParseArguments(const std::vector<std::string> &arguments,
     if (dateOption->count() > 0) {
         const auto parsed = ParseDate(date);
         if (!parsed) {
-            return usage("--date: data non valida: \"" + date + "\" (serve AAAA-MM-GG)");
+            return usage("--date: data non valida: \"" + Shown(date) + "\" (serve AAAA-MM-GG)");
         }
         options.date = *parsed;
     }
     if (decimalOption->count() > 0) {
         const auto single = SingleCharacter(decimal);
         if (!single || !AllowedSeparator(*single)) {
-            return usage("--decimal: \"" + decimal +
+            return usage("--decimal: \"" + Shown(decimal) +
                          "\" non pu\u00F2 essere il separatore decimale: serve un solo "
                          "carattere stampabile che non sia una cifra, +, -, E, e, lo spazio "
                          "o le virgolette (di solito , o .)");
@@ -202,20 +227,20 @@ std::optional<Options> ParseArguments(const std::vector<std::string> &arguments,
             single = SingleCharacter(delimiter);
         }
         if (!single || !AllowedDelimiter(*single)) {
-            return usage("--delimiter: \"" + delimiter +
+            return usage("--delimiter: \"" + Shown(delimiter) +
                          "\" non pu\u00F2 essere il delimitatore dei campi: serve tab o un solo "
                          "segno di punteggiatura ASCII diverso dalle virgolette (; , | ...)");
         }
         options.delimiter = *single;
         if (*single == options.separator) {
             return usage("il delimitatore dei campi e il separatore decimale sono entrambi \"" +
-                         delimiter + "\": indicarne un altro con --decimal o --delimiter");
+                         Shown(delimiter) + "\": indicarne un altro con --decimal o --delimiter");
         }
     }
     if (encodingOption->count() > 0) {
         options.encoding = EncodingNamed(encoding);
         if (!options.encoding) {
-            return usage("--encoding: \"" + encoding +
+            return usage("--encoding: \"" + Shown(encoding) +
                          "\" non \u00E8 una codifica nota: utf-8 o windows-1252");
         }
     }
@@ -228,7 +253,7 @@ std::optional<Options> ParseArguments(const std::vector<std::string> &arguments,
         } else if (const auto named = EncodingNamed(lower)) {
             options.outputEncoding = OutputEncoding{*named, false};
         } else {
-            return usage("--output-encoding: \"" + outputEncoding +
+            return usage("--output-encoding: \"" + Shown(outputEncoding) +
                          "\" non \u00E8 una codifica nota: utf-8, utf-8-bom o windows-1252");
         }
     }
@@ -236,7 +261,7 @@ std::optional<Options> ParseArguments(const std::vector<std::string> &arguments,
         char *end = nullptr;
         const long n = std::strtol(jobsText.c_str(), &end, 10);
         if (jobsText.empty() || *end != '\0' || n < 1 || n > 256) {
-            return usage("--jobs: \"" + jobsText + "\" non va: serve un numero da 1 a 256");
+            return usage("--jobs: \"" + Shown(jobsText) + "\" non va: serve un numero da 1 a 256");
         }
         options.jobs = static_cast<unsigned>(n);
     }

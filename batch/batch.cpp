@@ -128,7 +128,19 @@ bool BlockReader::Next(Block &block) {
         while (true) {
             const std::string_view pending = reader_.Pending();
             block.firstLine = reader_.Line();
+            // A block of about kBlockBytes, however much the reader holds: memory stays flat.
+            long lineEnds = 0;
+            std::size_t cut = CompleteRecords(pending.substr(0, kBlockBytes), delimiter_, lineEnds);
+            if (cut == 0 && pending.size() > kBlockBytes) {
+                cut = CompleteRecords(pending, delimiter_, lineEnds);
+            }
+            if (cut > 0) {
+                block.bytes.assign(pending.begin(), pending.begin() + cut);
+                reader_.Consume(cut, lineEnds);
+                return true;
+            }
             if (reader_.AtEnd()) {
+                // The last record, which no line end may close.
                 done_ = true;
                 if (pending.empty()) {
                     return false;
@@ -136,13 +148,6 @@ bool BlockReader::Next(Block &block) {
                 block.bytes.assign(pending.begin(), pending.end());
                 block.atEnd = true;
                 reader_.Consume(pending.size(), 0);
-                return true;
-            }
-            long lineEnds = 0;
-            const std::size_t cut = CompleteRecords(pending, delimiter_, lineEnds);
-            if (cut > 0) {
-                block.bytes.assign(pending.begin(), pending.begin() + cut);
-                reader_.Consume(cut, lineEnds);
                 return true;
             }
             if (pending.size() > kMaxRecordBytes) {
@@ -158,11 +163,12 @@ bool BlockReader::Next(Block &block) {
                 reader_.Consume(0, lineEnds);
                 return true;
             }
-            reader_.ReadMore(pending.size() * 2);
+            // Read on for the record's end, but not much beyond the longest record.
+            reader_.ReadMore(std::min(pending.size() * 2, kMaxRecordBytes + kBlockBytes));
         }
     } catch (const CsvError &e) {
-        block.readError = "tributello-batch: " + name_ + ":" + std::to_string(e.line) + ": " +
-                          e.what() + "\n";
+        block.readError =
+            "tributello-batch: " + name_ + ":" + std::to_string(e.line) + ": " + e.what() + "\n";
         done_ = true;
         return true;
     }
@@ -238,8 +244,7 @@ void Work(RowStage &stage, Block &block) {
     if (block.overlong) {
         stage.Overlong(block.firstLine, block.result);
     } else {
-        stage.Process({block.bytes.data(), block.bytes.size()}, block.firstLine, block.atEnd,
-                      block.result);
+        stage.Process({block.bytes.data(), block.bytes.size()}, block.firstLine, block.result);
     }
 }
 
@@ -330,8 +335,8 @@ void RunManyJobs(const RowContext &context, BlockReader &blocks, BlockWriter &wr
         Block *block = nullptr;
         {
             std::unique_lock lock(mutex);
-            doneReady.wait(lock,
-                           [&] { return done.count(next) > 0 || (readerDone && next >= produced); });
+            doneReady.wait(
+                lock, [&] { return done.count(next) > 0 || (readerDone && next >= produced); });
             const auto found = done.find(next);
             if (found == done.end()) {
                 break;
@@ -374,7 +379,7 @@ std::size_t FirstNonAscii(std::string_view bytes) {
 }
 
 // The encoding is told by the first byte outside ASCII within this much of the input.
-constexpr std::size_t kEncodingLookahead = 8 << 20;
+constexpr std::size_t kEncodingLookahead = 2 << 20;
 
 }  // namespace
 
@@ -382,8 +387,7 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
         std::FILE *errors, PageSink *pages) {
     const std::string name(inputName);
     auto fail = [&](long line, const std::string &message) {
-        std::fprintf(errors, "tributello-batch: %s:%ld: %s\n", name.c_str(), line,
-                     message.c_str());
+        std::fprintf(errors, "tributello-batch: %s:%ld: %s\n", name.c_str(), line, message.c_str());
         return kFailed;
     };
 
@@ -394,7 +398,8 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
     try {
         reader.ReadMore(1 << 16);
         const std::string_view start = reader.Pending();
-        if (start.size() >= 2 && (start.substr(0, 2) == "\xFF\xFE" || start.substr(0, 2) == "\xFE\xFF")) {
+        if (start.size() >= 2 &&
+            (start.substr(0, 2) == "\xFF\xFE" || start.substr(0, 2) == "\xFE\xFF")) {
             return fail(1,
                         "il file \u00E8 in UTF-16: salvarlo come \"CSV UTF-8\" o come \"CSV "
                         "(delimitato dal separatore di elenco)\"");
@@ -475,8 +480,7 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
                                      "\" \u00E8 anche il delimitatore dei campi: indicare "
                                      "l'altro con --decimal (o il delimitatore con --delimiter)");
     }
-    context.otherSeparator =
-        options.separator == ',' ? '.' : options.separator == '.' ? ',' : '\0';
+    context.otherSeparator = options.separator == ',' ? '.' : options.separator == '.' ? ',' : '\0';
     AppendConverted(context.separator, std::string_view(&options.separator, 1), Encoding::kCp1252,
                     context.output.encoding);
     if (options.report) {
@@ -545,8 +549,8 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
             std::fprintf(errors,
                          "tributello-batch: %s: in %s un numero non si legge con il separatore "
                          "decimale \"%c\"%s, ma con \"%c\" s\u00EC: provare --decimal %c\n",
-                         name.c_str(),
-                         Plural(stats.notANumber, "riga", "righe").c_str(), options.separator,
+                         name.c_str(), Plural(stats.notANumber, "riga", "righe").c_str(),
+                         options.separator,
                          options.separatorFromSystem ? " (quello del sistema)" : "",
                          context.otherSeparator, context.otherSeparator);
         }

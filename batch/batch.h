@@ -23,20 +23,20 @@ struct OutputEncoding {
 };
 
 struct Options {
-    char separator = '.';                  // decimal separator (Windows-1252 byte)
-    bool separatorFromSystem = false;      // taken from the regional settings, not given
-    std::optional<char> delimiter;         // the field delimiter; detected when absent
-    Date date;                             // the date whose year the reports show
-    bool report = false;                   // write the payment reports instead of the CSV
-    std::optional<Encoding> encoding;      // the input's; detected when absent
+    char separator = '.';                          // decimal separator (Windows-1252 byte)
+    bool separatorFromSystem = false;              // taken from the regional settings, not given
+    std::optional<char> delimiter;                 // the field delimiter; detected when absent
+    Date date;                                     // the date whose year the reports show
+    bool report = false;                           // write the payment reports instead of the CSV
+    std::optional<Encoding> encoding;              // the input's; detected when absent
     std::optional<OutputEncoding> outputEncoding;  // the input's when absent
-    unsigned jobs = 1;                     // rows computed in parallel by this many threads
-    bool quiet = false;                    // no line per refused row, no summary
-    std::string file = "-";                // the input, "-" for standard input
-    std::string output;                    // the output file; standard output when empty
-    std::string pdf;                       // the PDF of the reports; none when empty
-    bool version = false;                  // -V: print the version and stop
-    bool help = false;                     // -h: print the usage and stop
+    unsigned jobs = 1;                             // rows computed in parallel by this many threads
+    bool quiet = false;                            // no line per refused row, no summary
+    std::string file = "-";                        // the input, "-" for standard input
+    std::string output;                            // the output file; standard output when empty
+    std::string pdf;                               // the PDF of the reports; none when empty
+    bool version = false;                          // -V: print the version and stop
+    bool help = false;                             // -h: print the usage and stop
 };
 
 // Exit statuses.

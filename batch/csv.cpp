@@ -257,6 +257,30 @@ std::size_t CompleteRecords(std::string_view bytes, char delimiter, long &lineEn
     return done;
 }
 
+bool InsideQuotesAt(std::string_view record, char delimiter, std::size_t offset,
+                    std::size_t &quote) {
+    bool atFieldStart = true, inQuotes = false;
+    for (std::size_t i = 0; i < offset && i < record.size(); ++i) {
+        const char c = record[i];
+        if (inQuotes) {
+            if (c == '"') {
+                if (i + 1 < record.size() && record[i + 1] == '"') {
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            }
+        } else if (c == '"' && atFieldStart) {
+            inQuotes = true;
+            quote = i;
+            atFieldStart = false;
+        } else {
+            atFieldStart = c == delimiter || c == '\n' || c == '\r';
+        }
+    }
+    return inQuotes;
+}
+
 char DetectDelimiter(std::string_view line) {
     bool inQuotes = false;
     for (const char c : line) {

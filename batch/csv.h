@@ -24,23 +24,23 @@ inline constexpr std::size_t kMaxFields = 4096;
 // on as if the offending quote were an ordinary character.
 enum class RecordProblem {
     kNone,
-    kTextAfterQuote,   // a character after the closing quote of a field
-    kQuoteInside,      // a quote inside a field that does not begin with one
-    kTooManyFields,    // more than kMaxFields; the rest are not kept
-    kUnterminated,     // the input ends inside quotes
+    kTextAfterQuote,  // a character after the closing quote of a field
+    kQuoteInside,     // a quote inside a field that does not begin with one
+    kTooManyFields,   // more than kMaxFields; the rest are not kept
+    kUnterminated,    // the input ends inside quotes
 };
 
 // One record split into fields. The views point into the scanned bytes, or into `unquoted` for
 // a quoted field that held doubled quotes.
 struct ScannedRecord {
     std::vector<std::string_view> fields;
-    std::string unquoted;             // room for the fields whose doubled quotes were undone
-    std::size_t length = 0;           // bytes of the record, its line end included
-    int lineEnds = 0;                 // line ends passed, those inside quotes and the record's own
-    bool quoted = false;              // some field was in quotes
+    std::string unquoted;    // room for the fields whose doubled quotes were undone
+    std::size_t length = 0;  // bytes of the record, its line end included
+    int lineEnds = 0;        // line ends passed, those inside quotes and the record's own
+    bool quoted = false;     // some field was in quotes
     RecordProblem problem = RecordProblem::kNone;
-    std::size_t problemOffset = 0;    // where the problem lies, from the record's first byte
-    int problemLineEnds = 0;          // line ends before it (for its line number)
+    std::size_t problemOffset = 0;  // where the problem lies, from the record's first byte
+    int problemLineEnds = 0;        // line ends before it (for its line number)
 };
 
 // Scans the record at the start of `bytes`, fields split at `delimiter`. `atEnd` says that no
@@ -52,6 +52,11 @@ bool ScanRecord(std::string_view bytes, char delimiter, bool atEnd, ScannedRecor
 // Where the last complete record of `bytes` ends, when `bytes` begins with a record: the length
 // of the complete records, 0 when there is none. Counts their line ends in `lineEnds`.
 std::size_t CompleteRecords(std::string_view bytes, char delimiter, long &lineEnds);
+
+// True when `offset` of `record` (which begins a record) lies inside a quoted field; then
+// `quote` is where that field's opening quote stands.
+bool InsideQuotesAt(std::string_view record, char delimiter, std::size_t offset,
+                    std::size_t &quote);
 
 // The delimiter of a header line: the first ";", "," or tab outside quotes, ";" when there is none.
 char DetectDelimiter(std::string_view line);

@@ -92,8 +92,8 @@ std::FILE *CreateBeside(const std::string &target, std::string &temporary) {
 }
 
 bool PutInPlace(const std::string &temporary, const std::string &target) {
-    if (MoveFileExW(Utf16(temporary).c_str(), Utf16(target).c_str(),
-                    MOVEFILE_REPLACE_EXISTING) == 0) {
+    if (MoveFileExW(Utf16(temporary).c_str(), Utf16(target).c_str(), MOVEFILE_REPLACE_EXISTING) ==
+        0) {
         errno = EACCES;
         return false;
     }

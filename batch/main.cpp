@@ -41,8 +41,7 @@ struct Destination {
         target = name;
         file = batch::CreateBeside(name, temporary);
         if (file == nullptr) {
-            std::fprintf(stderr, "tributello-batch: %s: %s\n", name.c_str(),
-                         std::strerror(errno));
+            std::fprintf(stderr, "tributello-batch: %s: %s\n", name.c_str(), std::strerror(errno));
         }
         return file != nullptr;
     }
@@ -55,8 +54,8 @@ struct Destination {
         const bool written = std::fclose(file) == 0;
         file = nullptr;
         if (!written) {
-            std::fprintf(stderr, "tributello-batch: %s: errore di scrittura: %s\n",
-                         target.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "tributello-batch: %s: errore di scrittura: %s\n", target.c_str(),
+                         std::strerror(errno));
         }
         if (keep && written && !batch::PutInPlace(temporary, target)) {
             std::fprintf(stderr, "tributello-batch: %s: %s\n", target.c_str(),
@@ -122,14 +121,13 @@ int Main(const std::vector<std::string> &arguments, int &argc, char **argv) {
     (void)argc;
     (void)argv;
 #endif
-    int status = batch::Run(*options, input, inputName, output.file ? output.file : stdout,
-                            stderr, pages);
+    int status =
+        batch::Run(*options, input, inputName, output.file ? output.file : stdout, stderr, pages);
 #if TRIBUTELLO_BATCH_PDF
     if (pdfPages) {
         std::string error;
         if (!pdfPages->Finish(error) && status != batch::kFailed) {
-            std::fprintf(stderr, "tributello-batch: %s: %s\n", options->pdf.c_str(),
-                         error.c_str());
+            std::fprintf(stderr, "tributello-batch: %s: %s\n", options->pdf.c_str(), error.c_str());
             status = batch::kFailed;
         }
         pdfPages.reset();

@@ -22,8 +22,8 @@ PdfPages::PdfPages(std::FILE *file) {
     // The page of a printer that reports no resolution of its own (kFallbackResolution), on A4
     // with the origin at its corner: the lines start 200 units, 1/3 inch, from the edges.
     writer_->setResolution(kFallbackResolution);
-    writer_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                       QMarginsF(0, 0, 0, 0)));
+    writer_->setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     writer_->setCreator(QStringLiteral("tributello-batch"));
 }
 

@@ -86,20 +86,20 @@ Verdict VerdictOf(const CheckOutcome &outcome) {
 }
 
 // The line and column (in characters) of `offset` inside a record that begins on `line`.
-void Locate(std::string_view record, std::size_t offset, long line, Encoding encoding,
-            long &atLine, long &atColumn) {
+void Locate(std::string_view record, std::size_t offset, long line, Encoding encoding, long &atLine,
+            long &atColumn) {
     std::size_t lineStart = 0;
     atLine = line;
     for (std::size_t i = 0; i < offset && i < record.size(); ++i) {
-        if (record[i] == '\n' || (record[i] == '\r' && (i + 1 >= record.size() ||
-                                                        record[i + 1] != '\n'))) {
+        if (record[i] == '\n' ||
+            (record[i] == '\r' && (i + 1 >= record.size() || record[i + 1] != '\n'))) {
             ++atLine;
             lineStart = i + 1;
         }
     }
-    atColumn = static_cast<long>(
-                   CharacterCount(record.substr(lineStart, offset - lineStart), encoding)) +
-               1;
+    atColumn =
+        static_cast<long>(CharacterCount(record.substr(lineStart, offset - lineStart), encoding)) +
+        1;
 }
 
 }  // namespace
@@ -185,14 +185,14 @@ void RowStage::Message(BlockResult &result, long line, long column, const std::s
     result.messages += '\n';
 }
 
-void RowStage::Process(std::string_view bytes, long firstLine, bool atEnd, BlockResult &result) {
+void RowStage::Process(std::string_view bytes, long firstLine, BlockResult &result) {
     long line = firstLine;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const std::string_view rest = bytes.substr(done);
-        if (!ScanRecord(rest, context_.delimiter, atEnd, record_)) {
-            break;  // cannot happen for whole records
-        }
+        // The block holds whole records: its end ends the last one, a CR there included. Only
+        // the input's end can leave a quote open.
+        ScanRecord(rest, context_.delimiter, true, record_);
         const std::string_view text = rest.substr(0, record_.length);
         done += record_.length;
         if (record_.problem == RecordProblem::kUnterminated) {
@@ -207,6 +207,9 @@ void RowStage::Process(std::string_view bytes, long firstLine, bool atEnd, Block
         // An empty line is no row.
         if (!(record_.fields.size() == 1 && record_.fields[0].empty() && !record_.quoted)) {
             Row(record_, text, line, result);
+            if (result.fatal) {
+                return;
+            }
         }
         line += record_.lineEnds;
         result.lineEnds += record_.lineEnds;
@@ -214,8 +217,9 @@ void RowStage::Process(std::string_view bytes, long firstLine, bool atEnd, Block
 }
 
 void RowStage::Overlong(long line, BlockResult &result) {
-    Refuse("la riga supera 1 MiB", line, result, {});
     result.stats.rows++;
+    Message(result, line, 0, "la riga supera 1 MiB");
+    Refuse("riga " + std::to_string(line) + ": la riga supera 1 MiB", line, result, {});
 }
 
 bool RowStage::FieldsInOutput(const std::vector<std::string_view> &fields) {
@@ -283,7 +287,20 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
     // The record as CSV: a problem of its quotes, of its bytes, of its number of fields.
     std::string problem;
     long problemLine = line, problemColumn = 0;
-    if (record.problem != RecordProblem::kNone) {
+    if (record.length > kMaxRecordBytes) {
+        std::size_t quote = 0;
+        if (InsideQuotesAt(bytes, context_.delimiter, kMaxRecordBytes, quote)) {
+            // A quote that stays open so long is a broken one: what follows cannot be read.
+            long quoteLine = line, quoteColumn = 0;
+            Locate(bytes, quote, line, context_.input, quoteLine, quoteColumn);
+            result.messages += "tributello-batch: " + context_.name + ":" +
+                               std::to_string(quoteLine) +
+                               ": virgolette aperte qui e non chiuse entro 1 MiB\n";
+            result.fatal = true;
+            return;
+        }
+        problem = "la riga supera 1 MiB";
+    } else if (record.problem != RecordProblem::kNone) {
         problem = ProblemText(record.problem);
         Locate(bytes, record.problemOffset, line, context_.input, problemLine, problemColumn);
     } else if (!IsAscii(bytes)) {
@@ -306,8 +323,7 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
             }
             const char *at = fields[i].data() + bad;
             if (at >= bytes.data() && at < bytes.data() + bytes.size()) {
-                Locate(bytes, at - bytes.data(), line, context_.input, problemLine,
-                       problemColumn);
+                Locate(bytes, at - bytes.data(), line, context_.input, problemLine, problemColumn);
             }
         }
     }
@@ -358,9 +374,9 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
         }
         numbers[c] = SpreadsheetNumber(t, options.separator, plain[c]);
     }
-    const ComputeTexts texts{numbers[kRendita],     numbers[kAliquota],     numbers[kDetrazione],
-                             numbers[kPercentuale], numbers[kMesi],         numbers[kRivalutazione],
-                             text(kNome),           text(kCognome),         text(kCodiceFiscale)};
+    const ComputeTexts texts{numbers[kRendita],     numbers[kAliquota], numbers[kDetrazione],
+                             numbers[kPercentuale], numbers[kMesi],     numbers[kRivalutazione],
+                             text(kNome),           text(kCognome),     text(kCodiceFiscale)};
     const CheckOutcome outcome = CheckComputation(texts, options.separator);
     Verdict verdict = VerdictOf(outcome);
     if (verdict.notANumber) {
@@ -369,9 +385,9 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
             std::string_view again[kNumericColumns];
             std::string plainAgain[kNumericColumns];
             for (int c = 0; c < kNumericColumns; ++c) {
-                const std::string_view t =
-                    IsAscii(text(static_cast<Column>(c))) ? text(static_cast<Column>(c))
-                                                          : std::string_view(numbers_[c]);
+                const std::string_view t = IsAscii(text(static_cast<Column>(c)))
+                                               ? text(static_cast<Column>(c))
+                                               : std::string_view(numbers_[c]);
                 again[c] = SpreadsheetNumber(t, context_.otherSeparator, plainAgain[c]);
             }
             const ComputeTexts other{again[0],    again[1],       again[2],
@@ -449,8 +465,8 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
     const std::string_view last = fields.back();
     if (!record.quoted && context_.input == context_.output.encoding) {
         // Unquoted fields come out as they came in: the record's own bytes, without its line end.
-        const std::size_t length = static_cast<std::size_t>(last.data() + last.size() -
-                                                            bytes.data());
+        const std::size_t length =
+            static_cast<std::size_t>(last.data() + last.size() - bytes.data());
         out.Room(length + 1);
         out.Write(bytes.substr(0, length));
         out.Put(context_.delimiter);

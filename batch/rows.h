@@ -36,8 +36,8 @@ struct RowContext {
     std::string lineEnd = "\n";
     std::vector<std::string> header;  // UTF-8, for messages
     ColumnIndex columns{};
-    char otherSeparator = 0;  // "," for "." and "." for ",": the hint of the summary
-    std::string separator;    // the decimal separator in the output's encoding
+    char otherSeparator = 0;               // "," for "." and "." for ",": the hint of the summary
+    std::string separator;                 // the decimal separator in the output's encoding
     std::optional<ReportTemplate> report;  // --report
     std::optional<ReportTemplate> pages;   // the pages of --pdf, in UTF-8
 };
@@ -48,8 +48,8 @@ struct BlockResult {
     std::string messages;  // for standard error, UTF-8
     std::string pages;     // the pages' lines, each ended by "\n", 23 for a page
     RunStats stats;
-    long lineEnds = 0;     // the line ends the block passed
-    bool fatal = false;    // the input cannot be read on: the run ends after this block
+    long lineEnds = 0;   // the line ends the block passed
+    bool fatal = false;  // the input cannot be read on: the run ends after this block
     void Clear();
 };
 
@@ -57,9 +57,8 @@ class RowStage {
 public:
     explicit RowStage(const RowContext &context) : context_(context) {}
 
-    // The records of `bytes` (whole records, the first beginning on line `firstLine`; `atEnd`
-    // when the input ends with them).
-    void Process(std::string_view bytes, long firstLine, bool atEnd, BlockResult &result);
+    // The records of `bytes` (whole records, the first beginning on line `firstLine`).
+    void Process(std::string_view bytes, long firstLine, BlockResult &result);
     // A record longer than kMaxRecordBytes, beginning on line `line`: refused by itself.
     void Overlong(long line, BlockResult &result);
 

@@ -1,4 +1,5 @@
-// Under a locale whose decimal separator is a full stop: the fields' own defaults ("00,00") are
+// Under a locale whose decimal separator is a full stop (or one that Windows-1252 cannot hold, for
+// which the full stop stands in): the fields' own defaults ("00,00") are
 // then no numbers, and the report writes its amounts with the full stop. Run by CTest with such
 // a locale, apart from the other window tests.
 #include <QTest>
