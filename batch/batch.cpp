@@ -248,8 +248,9 @@ void Work(RowStage &stage, Block &block) {
     }
 }
 
-// The three stages with one job: one block after the other.
-void RunOneJob(const RowContext &context, BlockReader &blocks, BlockWriter &writer) {
+// The three stages in one thread: one block after the other.
+[[maybe_unused]] void RunOneJob(const RowContext &context, BlockReader &blocks,
+                                BlockWriter &writer) {
     RowStage stage(context);
     Block block;
     while (blocks.Next(block)) {
@@ -525,11 +526,12 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
     }
 
     BlockReader blocks(reader, delimiter, name);
-    if (options.jobs <= 1) {
-        RunOneJob(context, blocks, writer);
-    } else {
-        RunManyJobs(context, blocks, writer, options.jobs);
-    }
+#if defined(__EMSCRIPTEN__)
+    RunOneJob(context, blocks, writer);  // a WebAssembly module without threads
+#else
+    // Even one job gets a reader thread of its own: reading overlaps the computation.
+    RunManyJobs(context, blocks, writer, options.jobs);
+#endif
     if (writer.Failed() || !writer.Finish()) {
         return kFailed;
     }

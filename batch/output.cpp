@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "ici.h"
 
@@ -44,18 +45,55 @@ void AppendField(ByteBuffer &out, std::string_view field, char delimiter) {
 
 namespace {
 
-// n in decimal at `out`; returns the number of digits.
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// n in decimal at `out`, two digits at a time from the last; returns the number of digits.
 std::size_t WriteUnsigned(char *out, unsigned long long n) {
-    char digits[20];
-    std::size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    for (std::size_t i = 0; i < count; ++i) {
-        out[i] = digits[count - 1 - i];
+    std::size_t count = 1;
+    for (unsigned long long rest = n; rest >= 10; rest /= 10) {
+        ++count;
+    }
+    char *end = out + count;
+    while (n >= 100) {
+        const auto pair = static_cast<unsigned>(n % 100) * 2;
+        n /= 100;
+        *--end = kPairs[pair + 1];
+        *--end = kPairs[pair];
+    }
+    if (n >= 10) {
+        *--end = kPairs[n * 2 + 1];
+        *--end = kPairs[n * 2];
+    } else {
+        *--end = static_cast<char>('0' + n);
     }
     return count;
+}
+
+// Whole cents as the report writes them: euros, then the cents without a trailing zero.
+std::size_t WriteCents(char *out, long long k, std::string_view separator) {
+    if (k == 0) {
+        out[0] = '0';
+        return 1;
+    }
+    const unsigned long long cents = static_cast<unsigned long long>(k < 0 ? -k : k);
+    std::size_t n = 0;
+    if (k < 0) {
+        out[n++] = '-';
+    }
+    n += WriteUnsigned(out + n, cents / 100);
+    const unsigned part = static_cast<unsigned>(cents % 100);
+    if (part != 0) {
+        std::memcpy(out + n, separator.data(), separator.size());
+        n += separator.size();
+        out[n++] = static_cast<char>('0' + part / 10);
+        if (part % 10 != 0) {
+            out[n++] = static_cast<char>('0' + part % 10);
+        }
+    }
+    return n;
 }
 
 }  // namespace
@@ -76,29 +114,51 @@ std::size_t WriteAmount(char *out, double rounded, std::string_view separator) {
         }
         return n;
     }
-    if (rounded == 0) {
-        out[0] = '0';
-        return 1;
-    }
     // `rounded` is the double nearest to k / 100 for an integer k below 10^15 < 2^53, so
     // rounded * 100 lies within k * 2^-52 < 0.25 of k: the nearest integer is k.
-    const long long k = std::llrint(rounded * 100.0);
-    const unsigned long long cents = static_cast<unsigned long long>(k < 0 ? -k : k);
-    std::size_t n = 0;
-    if (k < 0) {
-        out[n++] = '-';
+    return WriteCents(out, rounded == 0 ? 0 : std::llrint(rounded * 100.0), separator);
+}
+
+std::size_t WriteRoundedAmount(char *out, double amount, std::string_view separator) {
+    if (!(std::fabs(amount) < 9e12)) {
+        return WriteAmount(out, RoundDecimals(amount, 2), separator);
     }
-    n += WriteUnsigned(out + n, cents / 100);
-    const unsigned part = static_cast<unsigned>(cents % 100);
-    if (part != 0) {
-        std::memcpy(out + n, separator.data(), separator.size());
-        n += separator.size();
-        out[n++] = static_cast<char>('0' + part / 10);
-        if (part % 10 != 0) {
-            out[n++] = static_cast<char>('0' + part % 10);
+    // amount = m * 2^-s with m a 53-bit integer; RoundDecimals takes x = amount * 100 (exact in
+    // the wide format: 60 bits), x + 0.5 (exact as long as s < 64) and its floor z, then writes
+    // z / 100, whose text is z's euros and cents. The same z from integers:
+    std::uint64_t bits;
+    std::memcpy(&bits, &amount, sizeof bits);
+    const bool negative = (bits >> 63) != 0;
+    const int field = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+    int s = 1075 - field;  // the weight of m's last bit is 2^-s
+    if (field == 0) {
+        s = 1074;  // subnormal
+    } else {
+        m |= std::uint64_t{1} << 52;
+    }
+    long long z = 0;
+    if (s <= 0) {
+        z = static_cast<long long>(m * 100) << -s;  // a whole number already (below 9e14)
+        z = negative ? -z : z;
+    } else if (s < 64) {
+        const std::uint64_t x = m * 100;  // below 2^60
+        const std::uint64_t half = std::uint64_t{1} << (s - 1);
+        const std::uint64_t sum = x + half;
+        std::uint64_t q = sum >> s;
+        if (negative) {
+            // floor(-X + 0.5) = -ceil(X - 0.5): one less than floor(X + 0.5) when X + 0.5 is a
+            // whole number.
+            if ((sum & ((std::uint64_t{1} << s) - 1)) == 0 && q > 0) {
+                --q;
+            }
+            z = -static_cast<long long>(q);
+        } else {
+            z = static_cast<long long>(q);
         }
     }
-    return n;
+    // s >= 64: |x| < 2^60 * 2^-64 < 1/2, and floor(x + 0.5) is 0.
+    return WriteCents(out, z, separator);
 }
 
 ReportTemplate::ReportTemplate(const Date &date, char separator, Encoding encoding,
@@ -158,14 +218,10 @@ void ReportTemplate::Compose(ByteBuffer &out, const std::string_view (&fields)[5
     out.Room(MostBytes(fields));
     const double amounts[5] = {a.saldo, a.detrazioneSpettante, a.acconto, a.saldoRata,
                                a.detrazioneRata};
-    double rounded[5];
-    for (int i = 0; i < 5; ++i) {
-        rounded[i] = RoundDecimals(amounts[i], 2);
-    }
     for (const Piece &piece : pieces_) {
         out.Write(piece.text);
         if (piece.slot >= 5) {
-            out.Advance(WriteAmount(out.End(), rounded[piece.slot - 5], separator_));
+            out.Advance(WriteRoundedAmount(out.End(), amounts[piece.slot - 5], separator_));
         } else if (piece.slot >= 0) {
             out.Write(fields[piece.slot]);
         }

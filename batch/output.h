@@ -57,6 +57,12 @@ bool NeedsQuotes(std::string_view field, char delimiter);
 std::size_t WriteAmount(char *out, double rounded, std::string_view separator);
 inline constexpr std::size_t kMostAmountBytes = 2 * kMaxAmountTextSize;
 
+// Writes, at `out`, AmountText(RoundDecimals(amount, 2)) with `separator`: below 9 * 10^12 the
+// whole cents floor(amount * 100 + 0.5) come from the double's own bits, exactly as
+// RoundDecimals finds them before it divides, and are written as euros and cents; above, the two
+// functions themselves. Returns the length; at most kMostAmountBytes.
+std::size_t WriteRoundedAmount(char *out, double amount, std::string_view separator);
+
 // The payment report of one row, composed from the 23 lines of BuildPaymentReport made once with
 // marks in place of the fields and amounts, in the output's encoding and with its line end, the
 // report followed by an empty line. Byte for byte what BuildPaymentReport gives, converted.

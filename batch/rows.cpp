@@ -104,14 +104,27 @@ void Locate(std::string_view record, std::size_t offset, long line, Encoding enc
 
 }  // namespace
 
+// The grouped or euro form of SpreadsheetNumber, apart from its quick look.
+[[gnu::noinline]] std::string_view SpreadsheetForm(std::string_view text, char grouping,
+                                                   bool hasEuro, std::string &scratch);
+
 std::string_view SpreadsheetNumber(std::string_view text, char separator, std::string &scratch) {
-    const char grouping = separator == ',' ? '.' : separator == '.' ? ',' : '\0';
-    const bool hasEuro = std::memchr(text.data(), '\x80', text.size()) != nullptr;
-    const bool hasGrouping =
-        grouping != '\0' && std::memchr(text.data(), grouping, text.size()) != nullptr;
+    const char grouping = separator == ',' ? '.' : separator == '.' ? ',' : '\x80';
+    bool hasEuro = false, hasGrouping = false;
+    for (const char c : text) {
+        if (c == '\x80' || c == grouping) {
+            hasEuro = hasEuro || c == '\x80';
+            hasGrouping = hasGrouping || c != '\x80';
+        }
+    }
     if (!hasEuro && !hasGrouping) {
         return text;
     }
+    return SpreadsheetForm(text, grouping == '\x80' ? '\0' : grouping, hasEuro, scratch);
+}
+
+std::string_view SpreadsheetForm(std::string_view text, char grouping, bool hasEuro,
+                                 std::string &scratch) {
     std::string_view s = TrimBlanks(text);
     if (hasEuro) {
         if (!s.empty() && s.front() == '\x80') {
@@ -277,14 +290,10 @@ void RowStage::Refuse(const std::string &reason, long line, BlockResult &result,
     out.Write(context_.lineEnd);
 }
 
-void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long line,
-                   BlockResult &result) {
-    result.stats.rows++;
+bool RowStage::Malformed(const ScannedRecord &record, std::string_view bytes, long line, bool ascii,
+                         bool controls, BlockResult &result) {
     const std::vector<std::string_view> &fields = record.fields;
     const std::size_t count = context_.header.size();
-    const Options &options = *context_.options;
-
-    // The record as CSV: a problem of its quotes, of its bytes, of its number of fields.
     std::string problem;
     long problemLine = line, problemColumn = 0;
     if (record.length > kMaxRecordBytes) {
@@ -297,13 +306,14 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
                                std::to_string(quoteLine) +
                                ": virgolette aperte qui e non chiuse entro 1 MiB\n";
             result.fatal = true;
-            return;
+            return true;
         }
         problem = "la riga supera 1 MiB";
     } else if (record.problem != RecordProblem::kNone) {
         problem = ProblemText(record.problem);
         Locate(bytes, record.problemOffset, line, context_.input, problemLine, problemColumn);
-    } else if (!IsAscii(bytes)) {
+    }
+    if (problem.empty() && !ascii) {
         for (std::size_t i = 0; i < fields.size() && problem.empty(); ++i) {
             const std::size_t bad = FirstInvalidByte(fields[i], context_.input);
             if (bad == std::string_view::npos) {
@@ -336,7 +346,7 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
             problem += missing == 1 ? ": ne manca 1" : ": ne mancano " + std::to_string(missing);
         }
     }
-    if (problem.empty()) {
+    if (problem.empty() && (controls || !ascii)) {
         for (const Column c : {kNome, kCognome, kCodiceFiscale}) {
             const int i = context_.columns[c];
             if (i >= 0 && HasControlCharacter(fields[i], context_.input)) {
@@ -348,9 +358,81 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
             }
         }
     }
-    if (!problem.empty()) {
-        Message(result, problemLine, problemColumn, problem);
-        Refuse("riga " + std::to_string(problemLine) + ": " + problem, line, result, fields);
+    if (problem.empty()) {
+        return false;
+    }
+    Message(result, problemLine, problemColumn, problem);
+    Refuse("riga " + std::to_string(problemLine) + ": " + problem, line, result, fields);
+    return true;
+}
+
+bool RowStage::OtherSeparatorReads(const std::vector<std::string_view> &fields, bool ascii) {
+    auto text = [&](int c) {
+        const int i = context_.columns[c];
+        return i < 0 ? std::string_view() : fields[i];
+    };
+    std::string_view again[kNumericColumns];
+    std::string plain[kNumericColumns];
+    for (int c = 0; c < kNumericColumns; ++c) {
+        const std::string_view t =
+            ascii || IsAscii(text(c)) ? text(c) : std::string_view(numbers_[c]);
+        again[c] = SpreadsheetNumber(t, context_.otherSeparator, plain[c]);
+    }
+    const ComputeTexts other{again[0],    again[1],       again[2],
+                             again[3],    again[4],       again[5],
+                             text(kNome), text(kCognome), text(kCodiceFiscale)};
+    return CheckComputation(other, context_.otherSeparator).stop != CheckStop::kNotANumber;
+}
+
+bool RowStage::ReportFieldsInOutput(const std::string_view (&shown)[5],
+                                    std::string_view (&inOutput)[5], std::string &esito) {
+    static const char *const kNames[5] = {"nome", "cognome", "codice fiscale", "aliquota",
+                                          "rendita"};
+    for (int i = 0; i < 5; ++i) {
+        reportFields_[i].clear();
+        if (!AppendConverted(reportFields_[i], shown[i], context_.input,
+                             context_.output.encoding)) {
+            esito = std::string(kNames[i]) + ": " + kNoPlaceInOutput;
+            return false;
+        }
+        inOutput[i] = reportFields_[i];
+    }
+    return true;
+}
+
+void RowStage::Page(const std::string_view (&shown)[5], const IciAmounts &amounts,
+                    BlockResult &result) {
+    std::string_view utf8[5];
+    for (int i = 0; i < 5; ++i) {
+        utf8[i] = shown[i];
+        if (context_.input != Encoding::kUtf8 && !IsAscii(shown[i])) {
+            pageFields_[i].clear();
+            AppendConverted(pageFields_[i], shown[i], context_.input, Encoding::kUtf8);
+            utf8[i] = pageFields_[i];
+        }
+    }
+    page_.Clear();
+    context_.pages->Compose(page_, utf8, amounts);
+    result.pages.append(page_.View());
+}
+
+void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long line,
+                   BlockResult &result) {
+    result.stats.rows++;
+    const std::vector<std::string_view> &fields = record.fields;
+    const Options &options = *context_.options;
+
+    // One look at the record's bytes (without its line end): most rows are plain ASCII without
+    // control characters, with as many fields as the header, and need no look at each field.
+    bool ascii = true, controls = false;
+    const std::string_view last = fields.back();
+    const std::size_t contentLength =
+        record.quoted ? bytes.size()
+                      : static_cast<std::size_t>(last.data() + last.size() - bytes.data());
+    LookAt(bytes.substr(0, contentLength), ascii, controls);
+    if ((record.length > kMaxRecordBytes || record.problem != RecordProblem::kNone || !ascii ||
+         controls || fields.size() != context_.header.size()) &&
+        Malformed(record, bytes, line, ascii, controls, result)) {
         return;
     }
 
@@ -359,11 +441,9 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
         const int i = context_.columns[c];
         return i < 0 ? std::string_view() : fields[i];
     };
-    std::string_view numbers[kNumericColumns];
-    std::string plain[kNumericColumns];
-    for (int c = 0; c < kNumericColumns; ++c) {
-        std::string_view t = text(static_cast<Column>(c));
-        if (!IsAscii(t)) {
+    auto number = [&](Column c) {
+        std::string_view t = text(c);
+        if (!ascii && !IsAscii(t)) {
             numbers_[c].clear();
             if (context_.input == Encoding::kCp1252) {
                 numbers_[c].assign(t);
@@ -372,30 +452,17 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
             }
             t = numbers_[c];
         }
-        numbers[c] = SpreadsheetNumber(t, options.separator, plain[c]);
-    }
-    const ComputeTexts texts{numbers[kRendita],     numbers[kAliquota], numbers[kDetrazione],
-                             numbers[kPercentuale], numbers[kMesi],     numbers[kRivalutazione],
-                             text(kNome),           text(kCognome),     text(kCodiceFiscale)};
-    const CheckOutcome outcome = CheckComputation(texts, options.separator);
+        return SpreadsheetNumber(t, options.separator, plain_[c]);
+    };
+    const CheckOutcome outcome = CheckComputation(
+        {number(kRendita), number(kAliquota), number(kDetrazione), number(kPercentuale),
+         number(kMesi), number(kRivalutazione), text(kNome), text(kCognome), text(kCodiceFiscale)},
+        options.separator);
     Verdict verdict = VerdictOf(outcome);
     if (verdict.notANumber) {
         result.stats.notANumber++;
-        if (context_.otherSeparator != 0) {
-            std::string_view again[kNumericColumns];
-            std::string plainAgain[kNumericColumns];
-            for (int c = 0; c < kNumericColumns; ++c) {
-                const std::string_view t = IsAscii(text(static_cast<Column>(c)))
-                                               ? text(static_cast<Column>(c))
-                                               : std::string_view(numbers_[c]);
-                again[c] = SpreadsheetNumber(t, context_.otherSeparator, plainAgain[c]);
-            }
-            const ComputeTexts other{again[0],    again[1],       again[2],
-                                     again[3],    again[4],       again[5],
-                                     text(kNome), text(kCognome), text(kCodiceFiscale)};
-            if (CheckComputation(other, context_.otherSeparator).stop != CheckStop::kNotANumber) {
-                result.stats.otherSeparatorReads++;
-            }
+        if (context_.otherSeparator != 0 && OtherSeparatorReads(fields, ascii)) {
+            result.stats.otherSeparatorReads++;
         }
     }
 
@@ -403,20 +470,9 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
     const std::string_view shown[5] = {text(kNome), text(kCognome), text(kCodiceFiscale),
                                        text(kAliquota), text(kRendita)};
     std::string_view inOutput[5] = {shown[0], shown[1], shown[2], shown[3], shown[4]};
-    if (verdict.accepted && options.report && context_.input != context_.output.encoding) {
-        static const char *const kNames[5] = {"nome", "cognome", "codice fiscale", "aliquota",
-                                              "rendita"};
-        for (int i = 0; i < 5 && verdict.accepted; ++i) {
-            reportFields_[i].clear();
-            if (!AppendConverted(reportFields_[i], shown[i], context_.input,
-                                 context_.output.encoding)) {
-                verdict.accepted = false;
-                verdict.esito = std::string(kNames[i]) +
-                                ": un carattere non ha posto in Windows-1252, la codifica "
-                                "dell'uscita";
-            }
-            inOutput[i] = reportFields_[i];
-        }
+    if (verdict.accepted && options.report && context_.input != context_.output.encoding &&
+        !ReportFieldsInOutput(shown, inOutput, verdict.esito)) {
+        verdict.accepted = false;
     }
     if (!options.report && !FieldsInOutput(fields)) {
         Message(result, line, 0, kNoPlaceInOutput);
@@ -430,20 +486,8 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
             return;
         }
     }
-
     if (verdict.accepted && context_.pages) {
-        std::string_view utf8[5];
-        for (int i = 0; i < 5; ++i) {
-            utf8[i] = shown[i];
-            if (context_.input != Encoding::kUtf8 && !IsAscii(shown[i])) {
-                pageFields_[i].clear();
-                AppendConverted(pageFields_[i], shown[i], context_.input, Encoding::kUtf8);
-                utf8[i] = pageFields_[i];
-            }
-        }
-        page_.Clear();
-        context_.pages->Compose(page_, utf8, outcome.amounts);
-        result.pages.append(page_.View());
+        Page(shown, outcome.amounts, result);
     }
 
     ByteBuffer &out = result.out;
@@ -462,13 +506,10 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
             result.stats.firstRefusedLine = line;
         }
     }
-    const std::string_view last = fields.back();
     if (!record.quoted && context_.input == context_.output.encoding) {
         // Unquoted fields come out as they came in: the record's own bytes, without its line end.
-        const std::size_t length =
-            static_cast<std::size_t>(last.data() + last.size() - bytes.data());
-        out.Room(length + 1);
-        out.Write(bytes.substr(0, length));
+        out.Room(contentLength + 1);
+        out.Write(bytes.substr(0, contentLength));
         out.Put(context_.delimiter);
     } else {
         for (const std::string_view field : outputFields_) {
@@ -482,7 +523,7 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
         const IciAmounts &a = outcome.amounts;
         for (const double amount :
              {a.saldo, a.detrazioneSpettante, a.acconto, a.saldoRata, a.detrazioneRata}) {
-            out.Advance(WriteAmount(out.End(), RoundDecimals(amount, 2), context_.separator));
+            out.Advance(WriteRoundedAmount(out.End(), amount, context_.separator));
             out.Put(context_.delimiter);
         }
         out.Write("ok");

@@ -64,6 +64,16 @@ public:
 
 private:
     void Row(const ScannedRecord &record, std::string_view bytes, long line, BlockResult &result);
+    // The rarer paths of Row, apart so that the common one stays short.
+    [[gnu::noinline]] bool Malformed(const ScannedRecord &record, std::string_view bytes, long line,
+                                     bool ascii, bool controls, BlockResult &result);
+    [[gnu::noinline]] bool OtherSeparatorReads(const std::vector<std::string_view> &fields,
+                                               bool ascii);
+    [[gnu::noinline]] bool ReportFieldsInOutput(const std::string_view (&shown)[5],
+                                                std::string_view (&inOutput)[5],
+                                                std::string &esito);
+    [[gnu::noinline]] void Page(const std::string_view (&shown)[5], const IciAmounts &amounts,
+                                BlockResult &result);
     void Refuse(const std::string &reason, long line, BlockResult &result,
                 const std::vector<std::string_view> &fields);
     void Message(BlockResult &result, long line, long column, const std::string &text);
@@ -72,6 +82,7 @@ private:
     const RowContext &context_;
     ScannedRecord record_;
     std::string numbers_[kNumericColumns];
+    std::string plain_[kNumericColumns];
     std::vector<std::string> converted_;
     std::vector<std::string_view> outputFields_;
     std::string reportFields_[5];
