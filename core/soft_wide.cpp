@@ -370,7 +370,7 @@ std::partial_ordering operator<=>(SoftWide a, SoftWide b) {
     }
     // Same sign: the fields, then the significands, order the magnitudes.
     const auto magnitude =
-        std::make_pair(Field(x), x.significand) <=> std::make_pair(Field(y), y.significand);
+        Field(x) != Field(y) ? Field(x) <=> Field(y) : x.significand <=> y.significand;
     return Negative(x) ? 0 <=> magnitude : magnitude <=> 0;
 }
 
