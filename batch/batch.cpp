@@ -246,6 +246,10 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
                                           options.separator);
         if (!result.accepted) {
             status = kSomeRefused;
+            if (options.report || options.listRefused) {
+                std::fprintf(errors, "tributello-batch: %s, riga %ld: %s\n", name.c_str(),
+                             record.line, result.esito.c_str());
+            }
         }
 
         if (options.report) {
@@ -263,9 +267,6 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
                     out.Put('\n');
                 }
                 out.Put('\n');
-            } else {
-                std::fprintf(errors, "tributello-batch: %s, riga %ld: %s\n", name.c_str(),
-                             record.line, result.esito.c_str());
             }
         } else {
             const std::size_t most = MostFieldBytes(record.fields) +

@@ -45,6 +45,10 @@ std::string result;                // what the last call returned as text
 std::vector<char> scratch;         // where the host puts the texts of a call
 web::Encoding::Kind lastEncoding;  // of the last list
 
+// The page's flags of tb_batch.
+constexpr int kDetect = 1;
+constexpr int kListRefused = 2;
+
 // The texts of a call, one after the other, each ended by a NUL.
 class Texts {
 public:
@@ -143,11 +147,11 @@ EMSCRIPTEN_KEEPALIVE const char *tb_messages() {
 
 // tributello-batch: `texts` holds the decimal symbol, then `count` arguments; the separator of
 // the symbol and the date are the defaults. The input, output and messages go through the host
-// (binding_io.h). With
-// `detect`, the input is first checked as text and read as Windows-1252 where it is not UTF-8.
+// (binding_io.h). `flags` are the page's: kDetect checks the input as text first and reads it as
+// Windows-1252 where it is not UTF-8; kListRefused names every refused row in the messages.
 // Returns the tool's exit status.
 EMSCRIPTEN_KEEPALIVE int tb_batch(const char *texts, int count, int year, int month, int day,
-                                  int detect) {
+                                  int flags) {
     Texts in(texts);
     const char *symbol = in.Next();
     std::vector<std::string> args;
@@ -162,11 +166,12 @@ EMSCRIPTEN_KEEPALIVE int tb_batch(const char *texts, int count, int year, int mo
         return status;
     };
     bool help = false;
-    const auto options =
+    auto options =
         batch::ParseArguments(args, SeparatorOf(symbol), Date{year, month, day}, help, errors);
     if (!options) {
         return finish(batch::kFailed);
     }
+    options->listRefused = (flags & kListRefused) != 0;
     if (help) {
         std::fputs(batch::kUsage, output);
         return finish(batch::kAllAccepted);
@@ -178,7 +183,7 @@ EMSCRIPTEN_KEEPALIVE int tb_batch(const char *texts, int count, int year, int mo
     }
     const std::string name = options->file == "-" ? "(standard input)" : options->file;
     lastEncoding = web::Encoding::kUtf8;
-    if (detect) {
+    if (flags & kDetect) {
         const web::Encoding encoding = web::DetectEncoding();
         lastEncoding = encoding.kind;
         if (encoding.kind == web::Encoding::kBroken) {

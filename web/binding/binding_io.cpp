@@ -159,8 +159,8 @@ std::FILE *OutputFile(int stream) {
     io.write = WriteTo;
     std::FILE *file =
         fopencookie(reinterpret_cast<void *>(static_cast<std::intptr_t>(stream)), "w", io);
-    if (file != nullptr && stream == 2) {
-        std::setvbuf(file, nullptr, _IOLBF, 0);
+    if (file != nullptr) {
+        std::setvbuf(file, nullptr, _IOFBF, kChunk);  // a refused row is one of many
     }
     return file;
 }
