@@ -47,8 +47,8 @@ export async function startBrowser() {
 }
 
 // A new page with its own context: `locale` is the browser's language, `viewport` its size.
-export async function openPage(session, { locale = 'it-IT', viewport = { width: 1000, height: 700 }, hash = '' } = {}) {
-    const context = await session.browser.newContext({ locale, viewport, acceptDownloads: true });
+export async function openPage(session, { locale = 'it-IT', viewport = { width: 1000, height: 700 }, hash = '', hasTouch = false } = {}) {
+    const context = await session.browser.newContext({ locale, viewport, hasTouch, acceptDownloads: true });
     const page = await context.newPage();
     const failures = [];
     page.on('pageerror', (error) => failures.push(error));
