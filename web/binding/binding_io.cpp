@@ -170,6 +170,7 @@ Encoding DetectEncoding() {
     Utf8State state;
     long at = 0;
     long firstNul = kNowhere, firstBadUtf8 = kNowhere, firstUndefined = kNowhere;
+    long sequenceStart = 0;  // of the UTF-8 sequence under way
     bool multibyte = false;  // a whole UTF-8 sequence of two or more bytes was seen
     bool bom = false;
     for (int got; (got = host_read(block.data(), kChunk)) > 0;) {
@@ -198,7 +199,10 @@ Encoding DetectEncoding() {
             if (firstBadUtf8 == kNowhere) {
                 const bool continuing = state.due > 0;
                 if (!state.Take(c)) {
-                    firstBadUtf8 = offset;
+                    // A broken sequence is shown where it begins.
+                    firstBadUtf8 = continuing ? sequenceStart : offset;
+                } else if (!continuing && state.due > 0) {
+                    sequenceStart = offset;
                 } else if (continuing && state.due == 0) {
                     multibyte = true;
                 }
@@ -208,7 +212,7 @@ Encoding DetectEncoding() {
         at += got;
     }
     if (firstBadUtf8 == kNowhere && state.due > 0) {
-        firstBadUtf8 = at - 1;  // the text ends inside a sequence
+        firstBadUtf8 = sequenceStart;  // the text ends inside a sequence
     }
 
     Encoding result;

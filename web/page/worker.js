@@ -56,8 +56,10 @@ function run(core, { file, separator, date, report, today }) {
             } else {
                 messages.push(line);
             }
+            last = { line, row: Boolean(row) };
         }
     };
+    let last = null;
 
     const host = {
         open: () => '',
@@ -107,6 +109,13 @@ function run(core, { file, separator, date, report, today }) {
     });
     takeMessages(decoder.decode());
     if (pending) messages.push(pending);
+    // A file the tool cannot read ends with the message that says why, in the same form as a
+    // refused row's.
+    if (status === 2 && last?.row) {
+        if (refused.length === refusedCount) refused.pop();
+        --refusedCount;
+        messages.push(last.line);
+    }
     pieces.push(new Blob(gathered));
     const result = new Blob(pieces, { type: report ? 'text/plain;charset=utf-8' : 'text/csv;charset=utf-8' });
     return {
