@@ -23,6 +23,9 @@ const coreReady = loadCore();
 let messages = null;
 coreReady.then((core) => {
     messages = core.messages();
+    // Every control is usable from here on: the computation has loaded.
+    document.documentElement.dataset.core = 'ready';
+    performance.mark('tributello-ready');
 });
 
 // The language of the browser stands for the system's regional settings, read by each command.

@@ -64,7 +64,7 @@ function run(core, { file, separator, date, report, today }) {
     const host = {
         open: () => '',
         read(bytes) {
-            if (position >= blockStart + block.length) {
+            if (position < blockStart || position >= blockStart + block.length) {
                 if (position >= file.size) return 0;
                 try {
                     block = new Uint8Array(reader.readAsArrayBuffer(file.slice(position, position + kBlock)));
@@ -83,6 +83,8 @@ function run(core, { file, separator, date, report, today }) {
         },
         rewind() {
             position = 0;
+            block = new Uint8Array(0);
+            blockStart = 0;
             pass = 1;
         },
         write(stream, bytes) {

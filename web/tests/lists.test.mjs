@@ -87,6 +87,16 @@ describe('lists', () => {
         });
     }
 
+    test('a list larger than the blocks the worker reads: the native bytes', async () => {
+        const big = path.join(work, 'grande.csv');
+        const made = spawnSync(path.join(nativeBuild, 'tests', 'batch', 'make_batch_list'), ['100000'], { maxBuffer: 1 << 30 });
+        fs.writeFileSync(big, made.stdout);
+        assert.ok(made.stdout.length > 5 << 20, 'more than one block of 4 MiB');
+        const page = await openPage(session, { hash: '#elenchi' });
+        await computeList(page, big);
+        assert.deepEqual(await download(page), native(big, ['--separator', ',']).out);
+    });
+
     test('a Windows-1252 file is read as such; the result is the UTF-8 file\'s', async () => {
         const utf8 = fs.readFileSync(sample, 'utf8');
         assert.match(utf8, /[À-ÿ]/, 'the sample has accented letters');
