@@ -2,22 +2,22 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
+#include <string>
+#include <vector>
 
 #include "batch.h"
+#include "host.h"
 #include "regional.h"
 
 using namespace tributello;
 
-int main(int argc, char **argv) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const Date today{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+namespace {
 
+int Main(const std::vector<std::string> &arguments) {
+    batch::UseBinaryStandardStreams();
     bool help = false;
-    const auto options = batch::ParseArguments({argv + 1, argv + argc},
-                                               platform::DecimalSeparator(), today, help, stderr);
+    const auto options = batch::ParseArguments(arguments, platform::DecimalSeparator(),
+                                               batch::Today(), help, stderr);
     if (!options) {
         return batch::kFailed;
     }
@@ -28,7 +28,7 @@ int main(int argc, char **argv) {
     if (options->file == "-") {
         return batch::Run(*options, stdin, "(standard input)", stdout, stderr);
     }
-    std::FILE *input = std::fopen(options->file.c_str(), "rb");
+    std::FILE *input = batch::OpenForReading(options->file);
     if (input == nullptr) {
         std::fprintf(stderr, "tributello-batch: %s: %s\n", options->file.c_str(),
                      std::strerror(errno));
@@ -38,3 +38,17 @@ int main(int argc, char **argv) {
     std::fclose(input);
     return status;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Started through wmain (linked with -municode), so that the command line arrives as UTF-16 and
+// file names outside the code page survive.
+int wmain(int argc, wchar_t **argv) {
+    return Main(batch::Utf8Arguments(argc, argv));
+}
+#else
+int main(int argc, char **argv) {
+    return Main({argv + 1, argv + argc});
+}
+#endif

@@ -357,23 +357,6 @@ SoftWide operator/(SoftWide a, SoftWide b) {
     return RoundPack(negative, exponent, d.quotient, extra);
 }
 
-std::partial_ordering operator<=>(SoftWide a, SoftWide b) {
-    const WideBits x = a.Bits(), y = b.Bits();
-    if (IsNaNBits(x) || IsNaNBits(y)) {
-        return std::partial_ordering::unordered;
-    }
-    if (IsZeroBits(x) && IsZeroBits(y)) {
-        return std::partial_ordering::equivalent;
-    }
-    if (Negative(x) != Negative(y)) {
-        return Negative(x) ? std::partial_ordering::less : std::partial_ordering::greater;
-    }
-    // Same sign: the fields, then the significands, order the magnitudes.
-    const auto magnitude =
-        Field(x) != Field(y) ? Field(x) <=> Field(y) : x.significand <=> y.significand;
-    return Negative(x) ? 0 <=> magnitude : magnitude <=> 0;
-}
-
 SoftWide RoundToInteger(SoftWide x) {
     const WideBits b = x.Bits();
     if (IsNaNBits(b)) {

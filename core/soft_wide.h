@@ -69,11 +69,35 @@ public:
     SoftWide &operator/=(SoftWide b) { return *this = *this / b; }
 
     // IEEE 754 comparison: -0 equals +0, a NaN is unordered with everything, itself included.
-    friend std::partial_ordering operator<=>(SoftWide a, SoftWide b);
-    friend bool operator==(SoftWide a, SoftWide b) { return (a <=> b) == 0; }
+    friend constexpr std::partial_ordering operator<=>(SoftWide a, SoftWide b) {
+        if (a.IsNaNValue() || b.IsNaNValue()) {
+            return std::partial_ordering::unordered;
+        }
+        if (a.IsZeroValue() && b.IsZeroValue()) {
+            return std::partial_ordering::equivalent;
+        }
+        const bool negative = (a.signExponent_ & kSignBit) != 0;
+        if (negative != ((b.signExponent_ & kSignBit) != 0)) {
+            return negative ? std::partial_ordering::less : std::partial_ordering::greater;
+        }
+        // Same sign: the exponent fields, then the significands, order the magnitudes.
+        const int aField = a.signExponent_ & kFieldMask, bField = b.signExponent_ & kFieldMask;
+        const std::partial_ordering magnitude =
+            aField != bField ? aField <=> bField : a.significand_ <=> b.significand_;
+        return negative ? 0 <=> magnitude : magnitude;
+    }
+    friend constexpr bool operator==(SoftWide a, SoftWide b) { return (a <=> b) == 0; }
 
 private:
     static constexpr std::uint16_t kSignBit = 0x8000;
+    static constexpr std::uint16_t kFieldMask = 0x7FFF;
+
+    constexpr bool IsNaNValue() const {
+        return (signExponent_ & kFieldMask) == kFieldMask && (significand_ << 1) != 0;
+    }
+    constexpr bool IsZeroValue() const {
+        return (signExponent_ & kFieldMask) == 0 && significand_ == 0;
+    }
 
     constexpr SoftWide(bool negative, std::uint64_t magnitude) {
         if (magnitude != 0) {

@@ -6,3 +6,7 @@ scripts/setup.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
 # The same program with the software extended format, and its batch output against the native one.
 scripts/test-software.sh
+# The whole program cross-built for ARM64, its tests under qemu-user, its batch output against this one.
+scripts/test-arm64.sh
+# The batch tool cross-built for Windows, its tests under wine, its output against this one.
+scripts/test-windows.sh

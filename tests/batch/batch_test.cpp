@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,28 +21,52 @@ struct Outcome {
     std::string err;
 };
 
+// An empty temporary file, open for reading and writing bytes, removed when closed.
+std::FILE *TemporaryFile() {
+#ifdef _WIN32
+    // msvcrt's tmpfile() creates its file in the root of the drive, where users may not write.
+    wchar_t folder[MAX_PATH + 1], path[MAX_PATH + 1];
+    if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"trb", 0, path) == 0) {
+        return nullptr;
+    }
+    return _wfopen(path, L"w+bD");
+#else
+    return std::tmpfile();
+#endif
+}
+
+std::FILE *FileHolding(const std::string &text) {
+    std::FILE *file = TemporaryFile();
+    EXPECT_NE(file, nullptr);
+    EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+    std::rewind(file);
+    return file;
+}
+
+// Everything written to the file, which is then closed.
+std::string ReadBackAndClose(std::FILE *file) {
+    std::string text;
+    std::rewind(file);
+    char block[4096];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) {
+        text.append(block, n);
+    }
+    std::fclose(file);
+    return text;
+}
+
 // Runs the tool on an input held in memory.
 Outcome RunOn(const std::string &input, bool report = false, char separator = ',') {
     Options options;
     options.separator = separator;
     options.date = {2006, 5, 10};
     options.report = report;
-    std::FILE *in = fmemopen(const_cast<char *>(input.data()), input.size(), "r");
-    if (input.empty()) {
-        in = std::tmpfile();
-    }
-    char *outData = nullptr, *errData = nullptr;
-    std::size_t outSize = 0, errSize = 0;
-    std::FILE *out = open_memstream(&outData, &outSize);
-    std::FILE *err = open_memstream(&errData, &errSize);
+    std::FILE *in = FileHolding(input);
+    std::FILE *out = TemporaryFile();
+    std::FILE *err = TemporaryFile();
     const int status = Run(options, in, "elenco.csv", out, err);
     std::fclose(in);
-    std::fclose(out);
-    std::fclose(err);
-    Outcome outcome{status, std::string(outData, outSize), std::string(errData, errSize)};
-    std::free(outData);
-    std::free(errData);
-    return outcome;
+    return {status, ReadBackAndClose(out), ReadBackAndClose(err)};
 }
 
 std::vector<std::string> Lines(const std::string &text) {
@@ -239,13 +266,9 @@ TEST(Arguments, UsageErrors) {
     };
     for (const auto &arguments : bad) {
         bool help = false;
-        char *data = nullptr;
-        std::size_t size = 0;
-        std::FILE *err = open_memstream(&data, &size);
+        std::FILE *err = TemporaryFile();
         EXPECT_FALSE(ParseArguments(arguments, ',', {2026, 1, 1}, help, err).has_value());
-        std::fclose(err);
-        EXPECT_NE(std::string(data, size).find("Uso: tributello-batch"), std::string::npos);
-        std::free(data);
+        EXPECT_NE(ReadBackAndClose(err).find("Uso: tributello-batch"), std::string::npos);
     }
 }
 

@@ -53,10 +53,10 @@ Outcome RunTool(const std::vector<std::string> &arguments,
     }
     posix_spawn_file_actions_adddup2(&actions, errFd, 2);
 
+    // The command: the tool's path, after the emulator's words in a cross-build.
+    std::vector<std::string> copies = {TRIBUTELLO_BATCH_COMMAND};
+    copies.insert(copies.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
-    std::string program = TRIBUTELLO_BATCH_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
     for (auto &a : copies) {
         argv.push_back(a.data());
     }
@@ -64,7 +64,7 @@ Outcome RunTool(const std::vector<std::string> &arguments,
 
     Outcome outcome;
     pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
@@ -119,8 +119,8 @@ TEST(Cli, ExitStatuses) {
     EXPECT_EQ(help.out.rfind("Uso: tributello-batch", 0), 0u);
 }
 
-TEST(Cli, MemoryDoesNotGrowWithTheNumberOfRows) {
-    // 400,000 rows (about 26 MB) must run in a few megabytes.
+// Runs the tool on a generated list of `rows` typical rows, output discarded.
+Outcome RunOnRows(int rows) {
     char path[] = "/tmp/tributello-cli-big-XXXXXX";
     const int fd = mkstemp(path);
     std::FILE *file = fdopen(fd, "w");
@@ -128,15 +128,25 @@ TEST(Cli, MemoryDoesNotGrowWithTheNumberOfRows) {
         "nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;"
         "percentuale;mesi\n",
         file);
-    for (int i = 0; i < 400000; ++i) {
+    for (int i = 0; i < rows; ++i) {
         std::fprintf(file, "MARIO;ROSSI;RSSMRA80A01H501U;%d,%02d;5;7;103,29;100;12\n",
                      1000 + i % 900, i % 100);
     }
     std::fclose(file);
     const Outcome o = RunTool({"--separator", ",", path}, "/dev/null", true);
     std::remove(path);
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_LT(o.maxResidentKiB, 16 * 1024);
+    return o;
+}
+
+TEST(Cli, MemoryDoesNotGrowWithTheNumberOfRows) {
+    // 400,000 rows (about 26 MB) must run in a few megabytes more than one row does (the
+    // program's own footprint, about 9 MB, or more under an emulator).
+    const Outcome one = RunOnRows(1);
+    const Outcome many = RunOnRows(400000);
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(many.status, 0) << many.err;
+    EXPECT_GT(one.maxResidentKiB, 0);
+    EXPECT_LT(many.maxResidentKiB, one.maxResidentKiB + 8 * 1024);
 }
 
 }  // namespace

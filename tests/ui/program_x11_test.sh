@@ -2,10 +2,16 @@
 # Starts the real program on the display that with_x11.sh provides, as a user would: waits for its
 # window, checks the caption, size, place and colours of the mapped window, saves a screenshot,
 # and closes it by Chiudi and by Alt+F4, each of which must end the program at once.
-# Usage: program_x11_test.sh PROGRAM ARTIFACT_FOLDER
+# Usage: program_x11_test.sh ARTIFACT_FOLDER [EMULATOR...] PROGRAM
+# (a program built for another processor starts through its emulator's command)
 set -euo pipefail
-program=$1
-artifacts=$2
+if [ $# -lt 2 ]; then
+    echo "usage: program_x11_test.sh ARTIFACT_FOLDER [EMULATOR...] PROGRAM" >&2
+    exit 1
+fi
+artifacts=$1
+shift
+program=("$@")
 mkdir -p "$artifacts"
 
 caption="              Tributello                Programma Freeware                 MZ_38"
@@ -17,7 +23,7 @@ fail() {
 pid=""
 wid=""
 start() {
-    LC_ALL=it_IT.UTF-8 "$program" >>"$artifacts/program.log" 2>&1 &
+    LC_ALL=it_IT.UTF-8 "${program[@]}" >>"$artifacts/program.log" 2>&1 &
     pid=$!
     wid=$("$(dirname "$0")/find_window.sh") || fail "no window appeared"
 }
