@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "checks.h"
 #include "cp1252.h"
 #include "csv.h"
-#include "errors.h"
 #include "ici.h"
-#include "number.h"
 #include "output.h"
 
 namespace tributello::batch {
@@ -31,11 +30,12 @@ enum Column {
 constexpr std::array<const char *, kColumnCount> kColumnNames = {
     "rendita",       "aliquota", "detrazione", "percentuale",   "mesi",
     "rivalutazione", "nome",     "cognome",    "codice_fiscale"};
-constexpr int kNumericColumns = 6;
+constexpr int kNumericColumns = kNumberFields;
+static_assert(kRendita == static_cast<int>(NumberField::kRendita) &&
+              kRivalutazione == static_cast<int>(NumberField::kRivalutazione));
 
 constexpr const char *kResultColumns[] = {"saldo",      "detrazione_spettante", "acconto",
                                           "saldo_rata", "detrazione_rata",      "esito"};
-
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -80,51 +80,46 @@ bool IsAscii(std::string_view s) {
 }  // namespace
 
 RowResult CheckRow(const RowTexts &row, char separator) {
+    const CheckOutcome outcome =
+        CheckComputation({row.rendita, row.aliquota, row.detrazione, row.percentuale, row.mesi,
+                          row.rivalutazione, row.nome, row.cognome, row.codiceFiscale},
+                         separator);
     RowResult result;
-    const std::string_view numbers[kNumericColumns] = {
-        row.rendita, row.aliquota, row.detrazione, row.percentuale, row.mesi, row.rivalutazione};
-    Wide values[kNumericColumns];
-    for (int i = 0; i < kNumericColumns; ++i) {
-        try {
-            values[i] = ReadNumber(numbers[i], separator);
-        } catch (const ConversionError &) {
-            result.esito = std::string(kColumnNames[i]) + ": non \u00E8 un numero";
-            return result;
-        }
-    }
-    IciInput input;
-    input.rendita = values[kRendita];
-    input.aliquota = values[kAliquota];
-    input.detrazione = values[kDetrazione];
-    input.percentuale = values[kPercentuale];
-    input.mesi = values[kMesi];
-    input.rivalutazione = values[kRivalutazione];
-    try {
-        result.amounts = ComputeAmounts(input);
-    } catch (const OverflowError &) {
-        result.esito = "importo fuori scala";
-        return result;
-    }
-    if (row.nome.empty()) {
-        result.esito = "nome vuoto";
-    } else if (row.cognome.empty()) {
-        result.esito = "cognome vuoto";
-    } else if (row.codiceFiscale.empty()) {
-        result.esito = "codice fiscale vuoto";
-    } else if (!SaldoAboveZero(result.amounts)) {
-        result.esito = "importo zero o negativo";
-    } else {
-        if (input.percentuale >= 101) {
-            result.esito = "percentuale superiore a 100";
-        }
-        if (input.mesi >= 13) {
-            result.esito += result.esito.empty() ? "" : "; ";
-            result.esito += "mesi superiori a 12";
-        }
-        if (result.esito.empty()) {
-            result.accepted = true;
-            result.esito = "ok";
-        }
+    result.amounts = outcome.amounts;
+    switch (outcome.stop) {
+        case CheckStop::kNotANumber:
+            // NumberField counts the columns in the same order as kColumnNames.
+            result.esito = std::string(kColumnNames[static_cast<int>(outcome.field)]) +
+                           ": non \u00E8 un numero";
+            break;
+        case CheckStop::kOverflow:
+            result.esito = "importo fuori scala";
+            break;
+        case CheckStop::kNomeEmpty:
+            result.esito = "nome vuoto";
+            break;
+        case CheckStop::kCognomeEmpty:
+            result.esito = "cognome vuoto";
+            break;
+        case CheckStop::kCodiceFiscaleEmpty:
+            result.esito = "codice fiscale vuoto";
+            break;
+        case CheckStop::kSaldoNotAboveZero:
+            result.esito = "importo zero o negativo";
+            break;
+        case CheckStop::kReport:
+            if (outcome.percentualeTooHigh) {
+                result.esito = "percentuale superiore a 100";
+            }
+            if (outcome.mesiTooMany) {
+                result.esito += result.esito.empty() ? "" : "; ";
+                result.esito += "mesi superiori a 12";
+            }
+            if (result.esito.empty()) {
+                result.accepted = true;
+                result.esito = "ok";
+            }
+            break;
     }
     return result;
 }
@@ -251,6 +246,10 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
                                           options.separator);
         if (!result.accepted) {
             status = kSomeRefused;
+            if (options.report || options.listRefused) {
+                std::fprintf(errors, "tributello-batch: %s, riga %ld: %s\n", name.c_str(),
+                             record.line, result.esito.c_str());
+            }
         }
 
         if (options.report) {
@@ -268,9 +267,6 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
                     out.Put('\n');
                 }
                 out.Put('\n');
-            } else {
-                std::fprintf(errors, "tributello-batch: %s, riga %ld: %s\n", name.c_str(),
-                             record.line, result.esito.c_str());
             }
         } else {
             const std::size_t most = MostFieldBytes(record.fields) +

@@ -12,10 +12,11 @@
 namespace tributello::batch {
 
 struct Options {
-    char separator = '.';    // decimal separator (Windows-1252 byte) for reading and writing
-    Date date;               // the date whose year the reports show
-    bool report = false;     // write the payment reports instead of the CSV
-    std::string file = "-";  // the input, "-" for standard input
+    char separator = '.';      // decimal separator (Windows-1252 byte) for reading and writing
+    Date date;                 // the date whose year the reports show
+    bool report = false;       // write the payment reports instead of the CSV
+    bool listRefused = false;  // name every refused row in the messages, as --report does
+    std::string file = "-";    // the input, "-" for standard input
 };
 
 // Exit statuses.

@@ -14,12 +14,11 @@
 #include <utility>
 
 #include "application.h"
+#include "checks.h"
 #include "cp1252.h"
 #include "dialogs.h"
 #include "errors.h"
-#include "ici.h"
 #include "messages.h"
-#include "number.h"
 #include "pause.h"
 #include "regional.h"
 #include "report.h"
@@ -148,63 +147,70 @@ void TForm1::EseguibtnClick(QObject * /*Sender*/) {
     // from the next command on: the same as re-reading it when the system announces the change.
     const char separator = platform::DecimalSeparator();
 
-    // A text that is not a number, or an overflow, leaves here for AppException with nothing
-    // changed.
-    IciInput input;
-    input.rendita = ReadNumber(CoreText(Edit1), separator);
-    input.aliquota = ReadNumber(CoreText(Edit2), separator);
-    input.detrazione = ReadNumber(CoreText(Edit3), separator);
-    input.percentuale = ReadNumber(CoreText(Edit4), separator);
-    input.mesi = ReadNumber(CoreText(Edit5), separator);
-    input.rivalutazione = ReadNumber(CoreText(Edit6), separator);
-    const IciAmounts amounts = ComputeAmounts(input);
-
-    // Empty means no characters at all: blanks are a name.
-    const std::pair<ui::Edit *, const char *> names[] = {{LEdit1, messages::kNomeVuoto},
-                                                         {LEdit2, messages::kCognomeVuoto},
-                                                         {LEdit3, messages::kCodiceVuoto}};
-    for (const auto &[field, message] : names) {
-        if (field->text().isEmpty()) {
-            Warning(message);
-            field->SetFocus();
-            return;
-        }
-    }
-
-    if (!SaldoAboveZero(amounts)) {
-        Ding();
-        Warning(messages::kSaldoNonPositivo);
-        LEdit1->clear();
-        LEdit2->clear();
-        LEdit3->clear();
-        FiveNumbersToDefaults(*this);
-        Edit6->setText(kNoRevaluation);
-        LEdit1->SetFocus();
-        Memo1->ClearLines();
-        return;
-    }
-
+    const std::string rendita = CoreText(Edit1);
+    const std::string aliquota = CoreText(Edit2);
+    const std::string detrazione = CoreText(Edit3);
+    const std::string percentuale = CoreText(Edit4);
+    const std::string mesi = CoreText(Edit5);
+    const std::string rivalutazione = CoreText(Edit6);
     const std::string nome = CoreText(LEdit1);
     const std::string cognome = CoreText(LEdit2);
     const std::string codiceFiscale = CoreText(LEdit3);
-    const std::string aliquota = CoreText(Edit2);
-    const std::string rendita = CoreText(Edit1);
-    const PaymentReport report = BuildPaymentReport(
-        ReportFields{nome, cognome, codiceFiscale, aliquota, rendita}, amounts, Today(), separator);
+    const CheckOutcome outcome = CheckComputation({rendita, aliquota, detrazione, percentuale, mesi,
+                                                   rivalutazione, nome, cognome, codiceFiscale},
+                                                  separator);
+
+    // A text that is not a number, or an overflow, leaves here for AppException with nothing
+    // changed.
+    switch (outcome.stop) {
+        case CheckStop::kNotANumber:
+            throw ConversionError();
+        case CheckStop::kOverflow:
+            throw OverflowError();
+        case CheckStop::kNomeEmpty:
+            Warning(messages::kNomeVuoto);
+            LEdit1->SetFocus();
+            return;
+        case CheckStop::kCognomeEmpty:
+            Warning(messages::kCognomeVuoto);
+            LEdit2->SetFocus();
+            return;
+        case CheckStop::kCodiceFiscaleEmpty:
+            Warning(messages::kCodiceVuoto);
+            LEdit3->SetFocus();
+            return;
+        case CheckStop::kSaldoNotAboveZero:
+            Ding();
+            Warning(messages::kSaldoNonPositivo);
+            LEdit1->clear();
+            LEdit2->clear();
+            LEdit3->clear();
+            FiveNumbersToDefaults(*this);
+            Edit6->setText(kNoRevaluation);
+            LEdit1->SetFocus();
+            Memo1->ClearLines();
+            return;
+        case CheckStop::kReport:
+            break;
+    }
+
+    const PaymentReport report =
+        BuildPaymentReport(ReportFields{nome, cognome, codiceFiscale, aliquota, rendita},
+                           outcome.amounts, Today(), separator);
     Memo1->ClearLines();
     for (const std::string &line : report) {
         Memo1->AddLine(WindowText(line));
     }
 
-    // The ranges are checked on the numbers as read, after the report stands.
-    if (input.percentuale >= 101) {
+    // The ranges were checked on the numbers as read; their warnings come once the report stands.
+    if (outcome.percentualeTooHigh) {
         Ding();
         Warning(messages::kPercentualeTroppoAlta);
         Edit4->setText(kFullShare);
         Edit4->SetFocus();
         Memo1->ClearLines();
     }
-    if (input.mesi >= 13) {
+    if (outcome.mesiTooMany) {
         Ding();
         Warning(messages::kMesiTroppi);
         Edit5->setText(kFullYear);

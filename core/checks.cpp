@@ -1,0 +1,47 @@
+#include "checks.h"
+
+#include "errors.h"
+#include "number.h"
+
+namespace tributello {
+
+CheckOutcome CheckComputation(const ComputeTexts &texts, char separator) {
+    CheckOutcome outcome;
+    const std::string_view numbers[kNumberFields] = {texts.rendita,    texts.aliquota,
+                                                     texts.detrazione, texts.percentuale,
+                                                     texts.mesi,       texts.rivalutazione};
+    Wide *const targets[kNumberFields] = {&outcome.input.rendita,    &outcome.input.aliquota,
+                                          &outcome.input.detrazione, &outcome.input.percentuale,
+                                          &outcome.input.mesi,       &outcome.input.rivalutazione};
+    for (int i = 0; i < kNumberFields; ++i) {
+        try {
+            *targets[i] = ReadNumber(numbers[i], separator);
+        } catch (const ConversionError &) {
+            outcome.stop = CheckStop::kNotANumber;
+            outcome.field = static_cast<NumberField>(i);
+            return outcome;
+        }
+    }
+    try {
+        outcome.amounts = ComputeAmounts(outcome.input);
+    } catch (const OverflowError &) {
+        outcome.stop = CheckStop::kOverflow;
+        return outcome;
+    }
+    if (texts.nome.empty()) {
+        outcome.stop = CheckStop::kNomeEmpty;
+    } else if (texts.cognome.empty()) {
+        outcome.stop = CheckStop::kCognomeEmpty;
+    } else if (texts.codiceFiscale.empty()) {
+        outcome.stop = CheckStop::kCodiceFiscaleEmpty;
+    } else if (!SaldoAboveZero(outcome.amounts)) {
+        outcome.stop = CheckStop::kSaldoNotAboveZero;
+    } else {
+        outcome.stop = CheckStop::kReport;
+        outcome.percentualeTooHigh = outcome.input.percentuale >= 101;
+        outcome.mesiTooMany = outcome.input.mesi >= 13;
+    }
+    return outcome;
+}
+
+}  // namespace tributello
