@@ -10,3 +10,5 @@ scripts/test-software.sh
 scripts/test-arm64.sh
 # The batch tool cross-built for Windows, its tests under wine, its output against this one.
 scripts/test-windows.sh
+# The web page in headless Chromium, and the WebAssembly batch code against the native tool.
+scripts/test-web.sh
