@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-10}
-[ -x build/ui/tributello ] || scripts/setup.sh
+[ -x build/ui/tributello ] || scripts/setup.sh test
 exec tests/ui/with_x11.sh bash -c '
 set -euo pipefail
 program=$1 runs=$2

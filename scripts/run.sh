@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and starts the program.
+# Installs what building and running the program need, builds it, and starts the window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-exec build/ui/tributello
+scripts/setup.sh run
+exec build/ui/tributello "$@"

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 output=$(realpath -m "${1:-docs/screenshot.png}")
-[ -x build/ui/tributello ] || scripts/setup.sh
+[ -x build/ui/tributello ] || scripts/setup.sh test
 exec tests/ui/with_x11.sh bash -c '
 set -euo pipefail
 program=$1 output=$2

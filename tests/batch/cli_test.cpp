@@ -119,6 +119,14 @@ TEST(Cli, ExitStatuses) {
     EXPECT_EQ(help.out.rfind("Uso: tributello-batch", 0), 0u);
 }
 
+// The memory cap holds for the plain build only: under AddressSanitizer (built into the tool as
+// into this test) the shadow memory and the quarantine of freed blocks take far more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryCapApplies = false;
+#else
+constexpr bool kMemoryCapApplies = true;
+#endif
+
 TEST(Cli, MemoryDoesNotGrowWithTheNumberOfRows) {
     // 400,000 rows (about 26 MB) must run in a few megabytes.
     char path[] = "/tmp/tributello-cli-big-XXXXXX";
@@ -136,7 +144,9 @@ TEST(Cli, MemoryDoesNotGrowWithTheNumberOfRows) {
     const Outcome o = RunTool({"--separator", ",", path}, "/dev/null", true);
     std::remove(path);
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_LT(o.maxResidentKiB, 16 * 1024);
+    if (kMemoryCapApplies) {
+        EXPECT_LT(o.maxResidentKiB, 16 * 1024);
+    }
 }
 
 }  // namespace
