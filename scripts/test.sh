@@ -1,6 +1,38 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs every test.
+# Sets everything up, builds, and runs every test, part by part: the native suite (arguments go
+# to its ctest), the .deb, the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, valgrind over the batch tool, and the fuzz targets (60 s each).
+# Every part after the set-up runs even when one before it failed; each says how long it took, and the last line
+# counts the parts that passed and failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
+
+passed=0 failed=0 summary=()
+part() {
+    local name=$1 start=$SECONDS status=0
+    shift
+    echo "=== $name"
+    "$@" || status=$?
+    local verdict=passed
+    if [ "$status" -eq 0 ]; then
+        passed=$((passed + 1))
+    else
+        verdict="FAILED (status $status)"
+        failed=$((failed + 1))
+    fi
+    summary+=("$(printf '%-12s %4d s  %s' "$name" $((SECONDS - start)) "$verdict")")
+}
+
+start=$SECONDS
+part setup scripts/setup.sh test
+[ "$failed" -eq 0 ] || exit 1 # nothing to test without the packages and ./build
+part native ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
+part package scripts/package.sh --check
+part sanitizers scripts/test-sanitizers.sh
+part valgrind scripts/test-valgrind.sh
+part fuzzing scripts/fuzz.sh 60
+
+echo "=== summary ($((SECONDS - start)) s in all)"
+printf '%s\n' "${summary[@]}"
+echo "parts: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
