@@ -8,16 +8,16 @@
 #include <QApplication>
 #include <QDate>
 #include <QDateTime>
-#include <QLocale>
-#include <QTime>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QTime>
 
 #include <algorithm>
 #include <cmath>
@@ -67,9 +67,9 @@ std::vector<TextCase> TextsOf(TForm1 &form) {
         }
     }
     const std::pair<ui::Edit *, QString> fields[] = {
-        {form.LEdit1, "MARIO"},   {form.LEdit2, "ROSSI"}, {form.LEdit3, "RSSMRA80A01H501U"},
-        {form.Edit1, "1000,00"},  {form.Edit6, "5"},      {form.Edit2, "7"},
-        {form.Edit3, "103,29"},   {form.Edit4, "100"},    {form.Edit5, "12"}};
+        {form.LEdit1, "MARIO"},  {form.LEdit2, "ROSSI"}, {form.LEdit3, "RSSMRA80A01H501U"},
+        {form.Edit1, "1000,00"}, {form.Edit6, "5"},      {form.Edit2, "7"},
+        {form.Edit3, "103,29"},  {form.Edit4, "100"},    {form.Edit5, "12"}};
     for (const auto &[field, text] : fields) {
         cases.push_back({field->objectName().toStdString(), field,
                          [field, text] { field->setText(text); }, [field] { field->clear(); }});
@@ -144,7 +144,7 @@ class ThemeTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        form->Timer1->stop();  // the clock must not change StatusBar2 between two pictures
+        form->Timer1->stop();         // the clock must not change StatusBar2 between two pictures
         form->Eseguibtn->setFocus();  // no blinking caret in a field
     }
 
@@ -237,23 +237,28 @@ TEST_F(Scale, NoTextClipped) {
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = button->text();
-        const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option,
-                                                           button);
+        const QRect room =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
         const QSize needed = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
         EXPECT_LE(needed.width(), room.width()) << button->objectName().toStdString();
         EXPECT_LE(needed.height(), room.height()) << button->objectName().toStdString();
     }
     // The longest text each field holds in use: a tax code of 16 characters, amounts to the
     // million.
-    const std::pair<ui::Edit *, QString> fields[] = {
-        {form->LEdit1, "MARIA GIOVANNA"}, {form->LEdit2, "DELLA ROVERE"},
-        {form->LEdit3, "RSSMRA80A01H501U"}, {form->Edit1, "1000000,00"},
-        {form->Edit6, "100"},  {form->Edit2, "10,5"},
-        {form->Edit3, "1000,00"}, {form->Edit4, "100"}, {form->Edit5, "12"}};
+    const std::pair<ui::Edit *, QString> fields[] = {{form->LEdit1, "MARIA GIOVANNA"},
+                                                     {form->LEdit2, "DELLA ROVERE"},
+                                                     {form->LEdit3, "RSSMRA80A01H501U"},
+                                                     {form->Edit1, "1000000,00"},
+                                                     {form->Edit6, "100"},
+                                                     {form->Edit2, "10,5"},
+                                                     {form->Edit3, "1000,00"},
+                                                     {form->Edit4, "100"},
+                                                     {form->Edit5, "12"}};
     for (const auto &[field, text] : fields) {
         QStyleOptionFrame option;
         option.initFrom(field);
-        option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+        option.lineWidth =
+            field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
         const QRect room =
             field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
         const QFontMetrics metrics = field->fontMetrics();
