@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The graphical session that the window needs, checked while the application object starts.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Builds the libFuzzer targets with Clang in ./build-fuzz (the code under AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for SECONDS (default 60), as many at once as there
 # are cores. Each starts from its seed corpus, tests/fuzz/corpus/<target>, and from what earlier

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Draws the program's icon at the hicolor theme's sizes from its picture, resources/tributello.svg,
 # into resources/icons/<size>.png (needs rsvg-convert, Debian's librsvg2-bin). The 32 x 32 icon
 # is not drawn: resources/tributello.png, made by hand, is the window's own icon at that size.

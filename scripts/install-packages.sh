@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Installs, with apt-get, the Debian packages of the given lists (one a line, "#" starts a
 # comment) that are not installed yet, showing apt's own progress. It works as root or through
 # sudo; with neither it prints which packages to install and how, and stops with status 1.

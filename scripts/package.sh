@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Makes the Debian package: installs what building and packaging need, builds ./build, and runs
 # `cpack -G DEB`, which leaves build/tributello_VERSION_amd64.deb (and the debug symbols in
 # build/tributello-dbgsym_VERSION_amd64.ddeb). With --check it then checks the package's

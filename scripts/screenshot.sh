@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Takes the README's screenshot: the real window under Xvfb and openbox after a computation typed
 # in from the keyboard, as a user would. Builds first if needed.
 # Usage: scripts/screenshot.sh [OUTPUT.png]   (default docs/screenshot.png)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Installs the Debian packages that one purpose needs (only the missing ones, see
 # install-packages.sh), then configures and builds the project in ./build. Safe to run again:
 # it does only what is left to do.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Builds the whole project again with AddressSanitizer and UndefinedBehaviorSanitizer in
 # ./build-sanitize (no benchmarks) and runs every test there: any finding stops the program
 # that made it, and so fails its test. Arguments go to ctest.

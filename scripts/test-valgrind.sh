@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Runs valgrind's memcheck over the batch tool of ./build: on the sample (as CSV, as reports and
 # from standard input), on the fault fixtures of tests/batch/faults and on a header line longer
 # than the reader's first block. It judges memory errors and leaks, and the exit status each

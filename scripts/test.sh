@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Sets everything up, builds, and runs every test, part by part: the native suite (arguments go
 # to its ctest), the .deb, the whole suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, valgrind over the batch tool, and the fuzz targets (60 s each).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The main window of the program: the one window, Form1, of class TForm1.
 //
 // Its controls, with every setting they start with (positions, texts, hints, colours, fonts, tab

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The window program's command line, read before any window exists: --help and --version answer
 // without a display; Qt takes its own options (-platform, -style, ...) when the application
 // object starts, and whatever is left after that is an error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Tributello: the ICI calculator's window program.
 #include <cstdio>
 

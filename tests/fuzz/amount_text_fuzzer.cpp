@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The amount text (AmountText, WriteAmountText) of any double, as RoundDecimals leaves it. The
 // first eight bytes are the double, the ninth the separator (a digit, sign, blank or "E" gives
 // the comma instead). Checks:

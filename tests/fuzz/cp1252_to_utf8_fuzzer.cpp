@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Cp1252ToUtf8 on any bytes, judged by iconv (iconv_reference.h): each byte becomes iconv's UTF-8
 // of it (the five undefined bytes their control characters), the result is valid UTF-8, and
 // Utf8ToCp1252 brings the bytes back unchanged.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // What a fuzz target does when a check fails: says which, and aborts, so that libFuzzer keeps
 // the input as a finding.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The C library's iconv as an independent reference for the Windows-1252 and UTF-8
 // conversions of core/cp1252.h.
 #pragma once

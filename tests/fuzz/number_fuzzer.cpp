@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The number rule (ReadNumber) on any text. The first byte picks the separator (odd: the comma,
 // even: the full stop); the rest is the text. Checks:
 // - the rule accepts exactly the texts of its grammar, written out again below, except those

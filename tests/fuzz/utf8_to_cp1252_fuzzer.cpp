@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Utf8ToCp1252 and IsValidUtf8 on any bytes, judged by iconv (iconv_reference.h): a text is
 // refused exactly when iconv finds it invalid; otherwise each character becomes its
 // Windows-1252 byte, or "?" where Windows-1252 has none.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Installs the built program into a scratch prefix and checks that a Linux desktop finds it:
 # the program, its desktop entry (valid by desktop-file-validate) and its 32 x 32 icon.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Checks the Debian package that scripts/package.sh made, without installing it: its control
 # fields and dependencies, that every file a desktop and a Debian system expect is there and
 # well formed (desktop entry, AppStream description, icons at their sizes, manual pages, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Installs the Debian package on this machine with apt-get, as a user would, and checks it: the
 # desktop entry validates, the desktop finds the icon, the window program starts (on Qt's
 # offscreen platform) and stays up, the batch tool computes the example, and removing the

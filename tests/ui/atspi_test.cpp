@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The real program's window as a screen reader meets it: the program runs on the display of
 // with_x11.sh, with the desktop's accessibility bus of with_atspi.sh, and this test reads its
 // accessible tree from outside, over AT-SPI (D-Bus), as Orca does. Every control must be there

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # The window program's command line: --help and --version work without a display; started
 # without one (or with a display that does not answer) it says that it needs a graphical session
 # and exits 2, never with Qt's abort; arguments that neither it nor Qt knows are refused with 2.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The window under light and dark themes and at twice the pixel density: every text must stay
 // readable (a WCAG AA contrast of at least 4.5:1 against what is behind it, measured on the
 // rendered pixels) and unclipped.
