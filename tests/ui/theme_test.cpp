@@ -15,7 +15,6 @@
 #include <QLocale>
 #include <QPalette>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QTime>
@@ -185,13 +184,13 @@ void PrintTo(const PaletteCase &c, std::ostream *out) {
 }
 
 QPalette FusionLight() {
-    return QStyleFactory::create("Fusion")->standardPalette();
+    return QApplication::style()->standardPalette();  // the style is Fusion by then
 }
 
 class Palettes : public ThemeTest, public ::testing::WithParamInterface<PaletteCase> {
 protected:
     void SetUp() override {
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        QApplication::setStyle(QStringLiteral("Fusion"));
         QApplication::setPalette(GetParam().palette());
         ThemeTest::SetUp();
     }
