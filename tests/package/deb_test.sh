@@ -70,6 +70,10 @@ for page in tributello tributello-batch; do
     zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q "^\.TH ${page^^} 1 .*Tributello $version" ||
         fail "$page.1 does not carry version $version"
 done
+zcat "$root/usr/share/doc/tributello/changelog.gz" | head -n 1 | grep -q "^tributello ($version) " ||
+    fail "the package's changelog does not begin with version $version"
+grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/tributello.metainfo.xml" ||
+    fail "the AppStream description names no release $version"
 copyright=$root/usr/share/doc/tributello/copyright
 head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "the copyright file is not machine-readable"
