@@ -21,14 +21,18 @@ bool Output::Reserve(std::size_t most) {
     if (size_ + most > capacity_) {
         capacity_ = std::max(size_ + most, 2 * kFlushSize);
         auto grown = std::make_unique<char[]>(capacity_);
-        std::memcpy(grown.get(), data_.get(), size_);
+        if (size_ > 0) {  // the first block has nothing to keep, and data_ is still null
+            std::memcpy(grown.get(), data_.get(), size_);
+        }
         data_ = std::move(grown);
     }
     return true;
 }
 
 bool Output::Flush() {
-    const bool ok = std::fwrite(data_.get(), 1, size_, file_) == size_ && std::fflush(file_) == 0;
+    // Nothing gathered yet means no block at all: fwrite must not see its null pointer.
+    const bool ok = (size_ == 0 || std::fwrite(data_.get(), 1, size_, file_) == size_) &&
+                    std::fflush(file_) == 0;
     size_ = 0;
     return ok;
 }

@@ -6,23 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-missing=()
-for p in emscripten chromium chromium-driver fonts-liberation2 cmake make; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$p")
-    fi
-done
-command -v npm >/dev/null || missing+=(npm)
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    sudo_cmd=()
-    if [ "$(id -u)" -ne 0 ]; then
-        sudo_cmd=(sudo)
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo_cmd[@]}" apt-get update -qq
-    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+# npm from Debian only where the machine has none of its own.
+scripts/install-packages.sh scripts/packages-web.txt <(command -v npm >/dev/null || echo npm)
 
 # Debian's emscripten 3.1.6 runs its JavaScript steps with the machine's Node: they need Debian's
 # Node modules on the path, and a Node newer than 18 without its own fetch.

@@ -5,7 +5,7 @@
 # generated rows. Run by scripts/test.sh after the native build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ -x build/batch/tributello-batch ] || scripts/setup.sh
+[ -x build/tests/batch/make_batch_list ] || scripts/setup.sh test
 
 cmake -S . -B build-soft -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRIBUTELLO_WIDE=software >/dev/null
 cmake --build build-soft -j"$(nproc)"

@@ -7,8 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build-web.sh
 # The native tool and the list generator, from ./build (scripts/setup.sh makes it).
-if [ ! -f build/CMakeCache.txt ]; then
-    scripts/setup.sh
+if [ ! -x build/tests/batch/make_batch_list ]; then
+    scripts/setup.sh test
 fi
 cmake --build build -j"$(nproc)" --target tributello-batch make_batch_list
 cd web

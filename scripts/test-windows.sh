@@ -23,29 +23,13 @@ end() {
 }
 
 begin "packages"
-wanted=$(grep -v '^#' scripts/packages-windows.txt | grep -v '^$')
-missing=()
-for p in $wanted; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$p")
-    fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    sudo_cmd=()
-    if [ "$(id -u)" -ne 0 ]; then
-        sudo_cmd=(sudo)
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo_cmd[@]}" apt-get update -qq
-    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/install-packages.sh scripts/packages-windows.txt
 end
 
 # The Linux tool that the .exe must match, and the list generator, built from this checkout
 # (a quick no-op when ./build is up to date).
 begin "Linux reference build"
-scripts/setup.sh
+scripts/setup.sh test
 end
 
 begin "Windows configure and build"

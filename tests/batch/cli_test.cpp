@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The batch tool as a program: its arguments, files, exit statuses and memory use.
 #include <fcntl.h>
 #include <spawn.h>
@@ -119,6 +120,14 @@ TEST(Cli, ExitStatuses) {
     EXPECT_EQ(help.out.rfind("Uso: tributello-batch", 0), 0u);
 }
 
+// The memory cap holds for the plain build only: under AddressSanitizer (built into the tool as
+// into this test) the shadow memory and the quarantine of freed blocks take far more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryCapApplies = false;
+#else
+constexpr bool kMemoryCapApplies = true;
+#endif
+
 // Runs the tool on a generated list of `rows` typical rows, output discarded.
 Outcome RunOnRows(int rows) {
     char path[] = "/tmp/tributello-cli-big-XXXXXX";
@@ -146,7 +155,9 @@ TEST(Cli, MemoryDoesNotGrowWithTheNumberOfRows) {
     EXPECT_EQ(one.status, 0) << one.err;
     EXPECT_EQ(many.status, 0) << many.err;
     EXPECT_GT(one.maxResidentKiB, 0);
-    EXPECT_LT(many.maxResidentKiB, one.maxResidentKiB + 8 * 1024);
+    if (kMemoryCapApplies) {
+        EXPECT_LT(many.maxResidentKiB, one.maxResidentKiB + 8 * 1024);
+    }
 }
 
 }  // namespace
