@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The two 128-bit steps that the software extended format needs: the full product of two 64-bit
 // integers, and a 128-bit number divided by a 64-bit one. Where the compiler has a 128-bit integer
 // type its arithmetic is used; elsewhere the portable forms below, built from 32-bit halves.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Installs what the web page needs where it is missing (emscripten, Node.js with npm, Chromium and
 # its driver, from Debian's packages; playwright-core for the tests, from the npm registry), then
 # builds the page into build-web/: build-web/site is the folder that any web server can serve.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Cross-builds Tributello for 64-bit ARM Linux in ./build-arm64 (cmake/aarch64-linux-gnu.cmake,
 # the wide format in software) and runs its tests under qemu's user-mode emulator; then checks
 # that the ARM64 batch tool writes, byte for byte, what the x86-64 one of ./build writes for a

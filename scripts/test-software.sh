@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # The software extended format on this machine: builds the whole program with
 # TRIBUTELLO_WIDE=software in ./build-soft, runs every test there, and proves that its batch tool
 # writes the same bytes as the native build's (./build, made by scripts/setup.sh) on 10^6

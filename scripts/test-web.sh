@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Builds the web page and the native batch tool, then runs the web tests with Node's test runner:
 # the page in headless Chromium (the window's cases, the list section), the binding under Node,
 # and the differential test of the WebAssembly batch code against the native tributello-batch on

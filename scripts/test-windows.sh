@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Cross-builds the Windows batch tool with mingw-w64 in ./build-windows, with the software extended
 # format, and runs the core, batch and Windows tests under wine (a scratch wine prefix in the
 # build folder); then the .exe must write the same bytes as the Linux tool of ./build on 10^6

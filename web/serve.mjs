@@ -1,4 +1,5 @@
 #!/usr/bin/env node
+// SPDX-License-Identifier: EUPL-1.2
 // Serves the built page (build-web/site) on localhost and prints its address: static files only,
 // compressed with gzip where the browser accepts it. Any other web server serves the folder as
 // well; this one needs nothing but Node.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Hand-picked cases of the software extended format, each with the arithmetic that decides it,
 // and the 128-bit steps beneath it. The random and golden comparisons with the x87 unit are in
 // wide_differential_test.cpp and wide_vectors_test.cpp.

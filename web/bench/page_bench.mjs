@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The page's figures, in headless Chromium against the page served on localhost:
 //   - ready: from navigation to every control usable (median and fastest of 10 loads);
 //   - compute: from the click on Esegui to the report drawn (median of 50 clicks);

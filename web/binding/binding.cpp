@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The module's entry points for the page, its list worker and Node. Texts cross as UTF-8; inside,
 // everything is the program's Windows-1252, exactly as in the window and the batch tool.
 #include <emscripten.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The binding's streams: C files whose bytes come from, and go to, the JavaScript host that runs
 // the module (the page's list worker, or Node). The host object, set as `host` on the module,
 // provides:

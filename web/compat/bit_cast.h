@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // emscripten 3.1.6 ships libc++ 13, whose <bit> has no std::bit_cast yet; its compiler has the
 // builtin that later libc++ versions implement it with. Included ahead of every source of the
 // web build.

@@ -1,4 +1,5 @@
 #!/usr/bin/env node
+// SPDX-License-Identifier: EUPL-1.2
 // tributello-batch as the page runs it: the same WebAssembly module (build-web/site), under Node,
 // with the same options, file and exit status as the native tool. The differential test runs it
 // beside the native build. The site's folder is TRIBUTELLO_WEB_SITE, or build-web/site.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The window as a web page: its handlers, one per command, as on the desktop. Everything that
 // computes is in the WebAssembly module (core.js); the page reads the fields, shows the boxes
 // and writes the report area.

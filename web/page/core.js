@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The way into the computation for the page, its list worker and Node: the WebAssembly module
 // built from core/ and batch/, behind its thin binding (web/binding). Nothing is computed here:
 // this file only carries texts in and out of the module.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The three message boxes as modal dialogs of the page: the warning box ("Warning", OK), the
 // input-error box ("Tributello", OK, no icon) and the information box ("Information", Yes and
 // No). Texts are put in as text, never as markup; their lines are separated by carriage returns.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The list section: a CSV file chosen or dropped is computed in a worker by the batch tool's own
 // code; the page shows the progress, offers the result for download and lists the refused rows.
 // Every text from the file or the tool is put in as text, never as markup.

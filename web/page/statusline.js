@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The status line: the hint of the control under the pointer or with the focus on the left, the
 // clock on the right, renewed every second. Texts are put in as text, never as markup.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The list worker: runs tributello-batch's own code (the WebAssembly module) on a file chosen in
 // the page, off the page's thread. The file is read in blocks as the tool asks for them, the
 // output gathered as a Blob in pieces, so that neither is ever held as one string.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The binding under Node: the number rule and the checks as the page calls them, from the
 // WebAssembly module itself (a build whose long double or flags differ would fail here first).
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The WebAssembly batch code under Node against the native tributello-batch: 10^5 generated rows
 // (TRIBUTELLO_DIFFERENTIAL_ROWS to change it), as CSV and as reports, byte for byte on standard
 // output and standard error, and the same exit status (tests/batch/compare_batch.sh).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The list section in headless Chromium: the result of a file, downloaded, is the native
 // tributello-batch's output byte for byte; refused rows are listed; a broken file gets a message
 // naming its line and column, and the page goes on working.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // What the browser tests share: the page served on localhost and Debian's Chromium driven by
 // playwright-core. A browser or a server that cannot start fails the test; nothing is skipped.
 import { execFileSync } from 'node:child_process';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The window as a web page, in headless Chromium: the cases of the desktop window's tests where
 // they apply to a page.
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The README's pictures of the page after the worked example: docs/web-wide.png (a wide screen,
 // the mouse on the rendita) and docs/web-phone.png (360 pixels wide, the whole page).
 //   node web/tools/screenshots.mjs        (needs build-web/, as the tests do)
