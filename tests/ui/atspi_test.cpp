@@ -27,7 +27,8 @@
 
 namespace {
 
-QString program;
+// The program to start, after the emulator's words in a cross-build.
+QStringList command;
 
 // An object on the bus: the connection that serves it and its path.
 struct Ref {
@@ -136,7 +137,8 @@ TEST(AtSpi, EveryControlHasItsRoleAndName) {
 
     QProcess window;
     window.setProcessChannelMode(QProcess::ForwardedChannels);
-    window.start(program, {});
+    // In a cross-build the emulator's words come first: the program is the last argument.
+    window.start(command.front(), command.mid(1));
     ASSERT_TRUE(window.waitForStarted(5000));
 
     // The program's application object appears among the registry's children, and its window
@@ -245,10 +247,12 @@ int main(int argc, char **argv) {
     qDBusRegisterMetaType<Ref>();
     qDBusRegisterMetaType<QList<Ref>>();
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: ui_atspi_test PROGRAM\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: ui_atspi_test [EMULATOR...] PROGRAM\n");
         return 2;
     }
-    program = QString::fromLocal8Bit(argv[1]);
+    for (int i = 1; i < argc; ++i) {
+        command.append(QString::fromLocal8Bit(argv[i]));
+    }
     return RUN_ALL_TESTS();
 }
