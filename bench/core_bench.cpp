@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The cost of the computation's pieces and of the batch tool on a typical list.
 #include <benchmark/benchmark.h>
 

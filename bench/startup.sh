@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Startup benchmark of the window program under Xvfb and openbox: the time from starting the
 # process to its window being mapped and visible, and the program's memory (peak resident set)
 # once the window stands. Prints the median and the fastest of N runs (default 10).
@@ -6,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-10}
-[ -x build/ui/tributello ] || scripts/setup.sh
+[ -x build/ui/tributello ] || scripts/setup.sh test
 exec tests/ui/with_x11.sh bash -c '
 set -euo pipefail
 program=$1 runs=$2

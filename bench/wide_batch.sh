@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # The batch tool built with each backend of the extended format, side by side in one run: the same
 # typical list of ROWS rows (default 10^6) through each tool in turn, RUNS rounds (default 7),
 # reading and writing included; prints the best and the median rows per second of each.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The cost of each operation of the extended format: the software format beside the x87 unit,
 // in one run, on the same operands (values of the size the program meets, 1 to 10^4).
 #include <benchmark/benchmark.h>

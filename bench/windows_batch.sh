@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Throughput of the Windows batch tool under wine next to the Linux one: ROWS typical rows
 # (default 2,000,000) read from a file and written to a file (wine writes to /dev/null far more
 # slowly), as CSV and as reports; the best of RUNS runs (default 3) of each, in rows per second.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: EUPL-1.2
 # Cross-building for 64-bit ARM Linux on a Debian x86-64 machine: Debian's aarch64 cross
 # compiler against the arm64 packages of the same machine (dpkg --add-architecture arm64; the
 # list is scripts/packages-arm64.txt). Qt's code generators (moc, uic, rcc) are the machine's own

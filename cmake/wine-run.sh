@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Runs a Windows program under wine, for CTest (the cross build's CROSSCOMPILING_EMULATOR) and the
 # Windows tests:
 #   cmake/wine-run.sh PREFIX PROGRAM.exe [ARGUMENT...]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: EUPL-1.2
 # Cross-builds for 64-bit Windows with Debian's mingw-w64 (package g++-mingw-w64-x86-64):
 #   cmake -S . -B build-windows --toolchain cmake/x86_64-w64-mingw32.cmake
 # The project then builds the core, the batch tool and their tests, and CTest runs the test

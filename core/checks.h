@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The checks of one computation and their order, shared by every front end: the window's Compute
 // command, the batch tool's rows and the web page.
 //

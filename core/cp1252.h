@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Conversion between the program's single-byte Windows-1252 texts and UTF-8, for the front ends.
 #pragma once
 

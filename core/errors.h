@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The two ways the computation can refuse its input.
 //
 // Neither message is ever shown to the user: the window reports every failure with its own fixed

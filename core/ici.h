@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The ICI computation: from the six numbers about one building to the five amounts of the
 // payment report.
 #pragma once

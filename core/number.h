@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The number rule by which every numeric field is read, and the power-of-ten scaling that both
 // reading and writing numbers use.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The payment report: the 23 lines to copy onto the postal payment form, and the rules by which
 // its amounts and years are written.
 //

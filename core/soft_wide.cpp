@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "soft_wide.h"
 
 #include <bit>
@@ -127,11 +128,11 @@ bool RoundsUp(std::uint64_t significand, std::uint64_t extra) {
         }
         return Pack(negative, (significand >> 63) != 0 ? 1 : 0, significand);
     }
-    if (RoundsUp(significand, extra)) {
-        if (++significand == 0) {
-            significand = kLeadingBit;
-            ++exponent;
-        }
+    // Added rather than branched on: which way a rounding goes is as good as random.
+    significand += RoundsUp(significand, extra) ? 1 : 0;
+    if (significand == 0) {
+        significand = kLeadingBit;  // a carry out of all 64 bits: the next binade
+        ++exponent;
     }
     if (exponent >= kMaxField) {
         return Infinity(negative);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The 80-bit extended format in software, bit for bit as the x87 unit computes it at its default
 // settings (64-bit precision, round to nearest with ties to even, every exception masked), for
 // the processors that lack the format. Integer arithmetic only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "uint128.h"
 
 #include <bit>
@@ -51,6 +52,9 @@ Division PortableDivide(Uint128 n, std::uint64_t d) {
     return {(q1 << 32) | q0, high >> shift};
 }
 
+// The compiler's 128-bit product is one instruction or two wherever it has the type. Its 128-bit
+// division is a library routine that ends in the processor's 128 / 64-bit divide on x86-64 only;
+// elsewhere (ARM64, WebAssembly) the two 64-bit divisions of PortableDivide are faster.
 #ifdef __SIZEOF_INT128__
 
 Uint128 MultiplyFull(std::uint64_t a, std::uint64_t b) {
@@ -58,16 +62,22 @@ Uint128 MultiplyFull(std::uint64_t a, std::uint64_t b) {
     return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
 }
 
+#else
+
+Uint128 MultiplyFull(std::uint64_t a, std::uint64_t b) {
+    return PortableMultiplyFull(a, b);
+}
+
+#endif
+
+#if defined(__SIZEOF_INT128__) && defined(__x86_64__)
+
 Division Divide(Uint128 n, std::uint64_t d) {
     const unsigned __int128 value = (static_cast<unsigned __int128>(n.high) << 64) | n.low;
     return {static_cast<std::uint64_t>(value / d), static_cast<std::uint64_t>(value % d)};
 }
 
 #else
-
-Uint128 MultiplyFull(std::uint64_t a, std::uint64_t b) {
-    return PortableMultiplyFull(a, b);
-}
 
 Division Divide(Uint128 n, std::uint64_t d) {
     return PortableDivide(n, d);

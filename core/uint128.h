@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The two 128-bit steps that the software extended format needs: the full product of two 64-bit
 // integers, and a 128-bit number divided by a 64-bit one. Where the compiler has a 128-bit integer
-// type its arithmetic is used; elsewhere the portable forms below, built from 32-bit halves.
+// type its product is used, and its division on x86-64; elsewhere the portable forms below, built
+// from 32-bit halves.
 #pragma once
 
 #include <cstdint>

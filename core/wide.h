@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The wide number format of the computation.
 //
 // Every value read from a field and every intermediate result is an IEEE 754 double-extended

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The application object: the program's name towards the system, its main window, the event
 // loop, and the one hook that receives every exception escaping an event handler.
 #pragma once

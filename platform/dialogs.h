@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The message boxes: the warning box of the Compute command, the information box and the
 // input-error box.
 //

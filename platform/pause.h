@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // A pause of the calling thread.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The user's regional settings, as the program uses them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Opening a document or a link through the desktop.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The ding: a named sound played without waiting for it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "default_printer.h"
 
 #include <cups/cups.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The system's default printer as the print system (CUPS) names it, looked up anew for each job.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The printer's failures: what a Print command raises when the system's default printer cannot
 // take a job.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The printout of the report area: the program's one printer object, which stands for the
 // system's default printer, and the page of the Print command.
 //

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and starts the program.
+# SPDX-License-Identifier: EUPL-1.2
+# Installs what building and running the program need, builds it, and starts the window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-exec build/ui/tributello
+scripts/setup.sh run
+exec build/ui/tributello "$@"

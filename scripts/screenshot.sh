@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Takes the README's screenshot: the real window under Xvfb and openbox after a computation typed
 # in from the keyboard, as a user would. Builds first if needed.
 # Usage: scripts/screenshot.sh [OUTPUT.png]   (default docs/screenshot.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 output=$(realpath -m "${1:-docs/screenshot.png}")
-[ -x build/ui/tributello ] || scripts/setup.sh
+[ -x build/ui/tributello ] || scripts/setup.sh test
 exec tests/ui/with_x11.sh bash -c '
 set -euo pipefail
 program=$1 output=$2

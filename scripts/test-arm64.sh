@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Cross-builds Tributello for 64-bit ARM Linux in ./build-arm64 (cmake/aarch64-linux-gnu.cmake,
 # the wide format in software) and runs its tests under qemu's user-mode emulator; then checks
 # that the ARM64 batch tool writes, byte for byte, what the x86-64 one of ./build writes for a
@@ -25,36 +26,17 @@ fi
 
 # The x86-64 side: compilers, cmake, Qt's moc and uic, Xvfb, CUPS and the other tools the tests
 # run, and the x86-64 build, which is the reference of the byte comparison.
-scripts/setup.sh
+scripts/setup.sh test
 step_done "native set-up and build"
 
 # The arm64 side: the cross compiler, qemu and the arm64 libraries, through Debian's multiarch.
-update_needed=0
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
     echo "Adding the arm64 architecture to dpkg"
     "${sudo_cmd[@]}" dpkg --add-architecture arm64
-    update_needed=1
 fi
-wanted=$(grep -v '^#' scripts/packages-arm64.txt | grep -v '^$')
-missing=()
-for p in $wanted; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$p")
-    fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    update_needed=1
-fi
-if [ "$update_needed" = 1 ]; then
-    "${sudo_cmd[@]}" apt-get update -qq
-fi
-if [ ${#missing[@]} -gt 0 ]; then
-    # The postinst scripts of a few arm64 libraries (glib's, gdk-pixbuf's) try to run an arm64
-    # helper and print "Exec format error"; the packages install all the same.
-    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+# The postinst scripts of a few arm64 libraries (glib's, gdk-pixbuf's) try to run an arm64
+# helper and print "Exec format error"; the packages install all the same.
+scripts/install-packages.sh scripts/packages-arm64.txt
 step_done "arm64 package install"
 
 cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Cross-builds the Windows batch tool with mingw-w64 in ./build-windows, with the software extended
 # format, and runs the core, batch and Windows tests under wine (a scratch wine prefix in the
 # build folder); then the .exe must write the same bytes as the Linux tool of ./build on 10^6
@@ -23,29 +24,13 @@ end() {
 }
 
 begin "packages"
-wanted=$(grep -v '^#' scripts/packages-windows.txt | grep -v '^$')
-missing=()
-for p in $wanted; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$p")
-    fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    sudo_cmd=()
-    if [ "$(id -u)" -ne 0 ]; then
-        sudo_cmd=(sudo)
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo_cmd[@]}" apt-get update -qq
-    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/install-packages.sh scripts/packages-windows.txt
 end
 
 # The Linux tool that the .exe must match, and the list generator, built from this checkout
 # (a quick no-op when ./build is up to date).
 begin "Linux reference build"
-scripts/setup.sh
+scripts/setup.sh test
 end
 
 begin "Windows configure and build"

@@ -1,5 +1,8 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "Unit1.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDate>
 #include <QDateTime>
@@ -84,6 +87,23 @@ void Activate(QWidget *window) {
     }
 }
 
+// To assistive technology the window is a frame with its caption as its name (a plain widget
+// would be a nameless filler), and Panel1, which holds the numeric fields' captions, a group.
+QAccessibleInterface *AccessibleControl(const QString &className, QObject *object) {
+    if (object == nullptr || !object->isWidgetType()) {
+        return nullptr;
+    }
+    auto *widget = static_cast<QWidget *>(object);
+    if (className == QLatin1String(TForm1::staticMetaObject.className())) {
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    }
+    if (className == QLatin1String("QFrame") && widget->objectName() == QLatin1String("Panel1") &&
+        qobject_cast<TForm1 *>(widget->parentWidget()) != nullptr) {
+        return new QAccessibleWidget(widget, QAccessible::Grouping);
+    }
+    return nullptr;
+}
+
 Date Today() {
     const QDate today = QDate::currentDate();
     return Date{today.year(), today.month(), today.day()};
@@ -93,6 +113,8 @@ Date Today() {
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent) {
     Form1 = this;
+    static const bool accessibleControls = (QAccessible::installFactory(AccessibleControl), true);
+    (void)accessibleControls;
     setupUi(this);
     Timer1 = new ui::Timer(this);
     platform::ConnectHandler(Eseguibtn, &QPushButton::clicked, this, &TForm1::EseguibtnClick);

@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The main window of the program: the one window, Form1, of class TForm1.
 //
 // Its controls, with every setting they start with (positions, texts, hints, colours, fonts, tab
 // order, defaults), are data of the form description Unit1.ui; this class adds the handlers.
+// The yellow numeric fields carry their text colour too (black, dark grey when disabled): the
+// theme's own, white under a dark theme, would be unreadable on yellow.
 // The controls are public members, reached by their names from every handler.
 //
 // For whoever adds a command or a display to the window:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The kinds of control the main window is built from, where Qt's own widgets behave otherwise
 // than the window needs. Each is named in the form description (Unit1.ui) as a custom widget.
 #pragma once

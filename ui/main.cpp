@@ -1,10 +1,36 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Tributello: the ICI calculator's window program.
+#include <cstdio>
+
 #include "Unit1.h"
 #include "application.h"
+#include "command_line.h"
+#include "session.h"
 
 int main(int argc, char **argv) {
-    tributello::platform::Application application(argc, argv);
+    using namespace tributello;
+    switch (ui::ReadCommandLine(argc, argv)) {
+        case ui::CommandLineRequest::Help:
+            std::fputs(ui::kUsage, stdout);
+            return 0;
+        case ui::CommandLineRequest::Version:
+            std::fputs(ui::kVersion, stdout);
+            return 0;
+        case ui::CommandLineRequest::Window:
+            break;
+    }
+
+    platform::GraphicalSessionGuard session("tributello", argc, argv);
+    platform::Application application(argc, argv);
+    session.Release();
+    // What Qt did not take as its own option is no argument of the program's.
+    if (argc > 1) {
+        std::fprintf(stderr, "tributello: argomento non riconosciuto: %s\n%s", argv[1], ui::kUsage);
+        return ui::kUsageError;
+    }
     application.SetTitle(QStringLiteral("Tributello_v5"));
-    application.CreateForm(tributello::Form1);
+    // The desktop entry's name: how a Wayland desktop, and a launcher, tie the window to it.
+    application.setDesktopFileName(QStringLiteral("tributello"));
+    application.CreateForm(Form1);
     return application.Run();
 }

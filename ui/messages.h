@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The window's own texts: the messages of its commands and the information box, in
 // Windows-1252 as the program keeps its texts; a lone carriage return separates their lines.
 // Only the window's behaviour (Unit1.cpp) includes this.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The status line's two texts: the hint of the control under the mouse, and the clock.
 #pragma once
 

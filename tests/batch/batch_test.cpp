@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The batch tool in the process: its stages, its options and the fault fixtures, on every
 // platform (the Windows build runs these under wine).
 #include "batch.h"

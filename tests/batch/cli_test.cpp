@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The batch tool as a program: its arguments, files, exit statuses and memory use.
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Proves that another build of the batch tool writes the same bytes as a reference build: a
 # generated list of ROWS mixed rows goes through both, as CSV and as reports, and the standard
 # output, standard error and exit status of each run must be identical.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Writes a list of buildings for comparing builds of the batch tool: ROWS rows (UTF-8, ";" between
 // fields, "," as the decimal separator) mixing ordinary amounts, amounts near half a cent, long
 // digit strings, exponents, overflow and rows the checks refuse, the same list for the same SEED.

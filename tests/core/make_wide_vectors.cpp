@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Writes the golden vectors of the extended format from the x87 unit: for each operation, a few
 // thousand operands drawn as the differential test draws them, and the bits the unit gives.
 // Run by hand on x86-64 when the operations change:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Hand-picked cases of the software extended format, each with the arithmetic that decides it,
 // and the 128-bit steps beneath it. The random and golden comparisons with the x87 unit are in
 // wide_differential_test.cpp and wide_vectors_test.cpp.
@@ -110,36 +111,30 @@ TEST(SoftWide, ComparesAsIeee754) {
     EXPECT_EQ(RoundToInt64(SoftWide(-123456789.5)), -123456790);
 }
 
-// The portable 128-bit steps against the compiler's 128-bit type, where there is one.
-TEST(Uint128, PortableStepsMatchTheCompilers) {
-#ifdef __SIZEOF_INT128__
+// The 128-bit steps in use and the portable ones: each quotient multiplied back gives the
+// dividend, and where the compiler has a 128-bit type both agree with its arithmetic.
+TEST(Uint128, StepsAreExact) {
     std::mt19937_64 random(7);
     for (int i = 0; i < 200000; ++i) {
         const std::uint64_t a = random() >> (i % 64), b = random() >> (i / 64 % 64);
-        const Uint128 p = PortableMultiplyFull(a, b), q = MultiplyFull(a, b);
-        ASSERT_EQ(p.high, q.high);
-        ASSERT_EQ(p.low, q.low);
         const std::uint64_t d = b | 1;
         const Uint128 n{random() % d, random()};
-        const Division x = PortableDivide(n, d), y = Divide(n, d);
-        ASSERT_EQ(x.quotient, y.quotient) << n.high << " " << n.low << " / " << d;
-        ASSERT_EQ(x.remainder, y.remainder);
-    }
-#else
-    // No 128-bit type: the portable steps are the ones in use; check them by multiplying back.
-    std::mt19937_64 random(7);
-    for (int i = 0; i < 200000; ++i) {
-        const std::uint64_t d = (random() >> (i % 64)) | 1;
-        const Uint128 n{random() % d, random()};
-        const Division x = PortableDivide(n, d);
-        ASSERT_LT(x.remainder, d);
-        Uint128 back = PortableMultiplyFull(x.quotient, d);
-        back.low += x.remainder;
-        back.high += back.low < x.remainder ? 1 : 0;
-        ASSERT_EQ(back.high, n.high);
-        ASSERT_EQ(back.low, n.low);
-    }
+        for (const Division x : {PortableDivide(n, d), Divide(n, d)}) {
+            ASSERT_LT(x.remainder, d);
+            Uint128 back = PortableMultiplyFull(x.quotient, d);
+            back.low += x.remainder;
+            back.high += back.low < x.remainder ? 1 : 0;
+            ASSERT_EQ(back.high, n.high) << n.high << " " << n.low << " / " << d;
+            ASSERT_EQ(back.low, n.low);
+        }
+#ifdef __SIZEOF_INT128__
+        const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+        for (const Uint128 p : {PortableMultiplyFull(a, b), MultiplyFull(a, b)}) {
+            ASSERT_EQ(p.high, static_cast<std::uint64_t>(product >> 64));
+            ASSERT_EQ(p.low, static_cast<std::uint64_t>(product));
+        }
 #endif
+    }
 }
 
 }  // namespace

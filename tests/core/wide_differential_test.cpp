@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The software extended format against the x87 unit, operation by operation, on operands drawn
 // at random with a bias toward the cases that break roundings; any difference in the bits fails.
 // TRIBUTELLO_WIDE_OPERATIONS sets how many operations of each kind are tried (10^6 by default).

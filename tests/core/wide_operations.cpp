@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "wide_operations.h"
 
 #include <algorithm>

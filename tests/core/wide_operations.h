@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The operations of the extended format as the tests see them: one function that evaluates any
 // of them on the software format or on the x87 unit's long double, their operands drawn at
 // random with a bias toward where rounding faults hide, and the text form of the golden vectors.

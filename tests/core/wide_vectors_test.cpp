@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The golden vectors, made once on the x87 unit and kept in the repository, checked against the
 // software format and against the build's own Wide, on every platform.
 #include <gtest/gtest.h>

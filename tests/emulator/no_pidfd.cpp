@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Preloaded into the test programs of a cross-build that run under qemu's user-mode emulator.
 //
 // Qt starts a child process (QProcess) through forkfd, which asks the kernel for a process file

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Installs the built program into a scratch prefix and checks that a Linux desktop finds it:
-# the program, its desktop entry (valid by desktop-file-validate) and its 32 x 32 icon.
+# the program, its desktop entry (valid by desktop-file-validate), its 32 x 32 icon (the window's
+# own) beside the larger and the scalable ones, and the manual pages.
 set -euo pipefail
 build_dir=$1
 prefix=$(mktemp -d)
@@ -20,4 +22,12 @@ icon=$prefix/share/icons/hicolor/32x32/apps/tributello.png
 [ -f "$icon" ] || fail "the icon is not installed"
 file_info=$(identify -format '%w %h' "$icon")
 [ "$file_info" = "32 32" ] || fail "the icon is $file_info, not 32 x 32"
-echo "installed program, desktop entry and icon: ok"
+for size in 16 48 256; do
+    [ "$(identify -format '%w %h' "$prefix/share/icons/hicolor/${size}x${size}/apps/tributello.png")" = "$size $size" ] ||
+        fail "no ${size} x ${size} icon"
+done
+[ -f "$prefix/share/icons/hicolor/scalable/apps/tributello.svg" ] || fail "no scalable icon"
+for page in tributello tributello-batch; do
+    [ -f "$prefix/share/man/man1/$page.1.gz" ] || fail "no manual page for $page"
+done
+echo "installed program, desktop entry, icons and manual pages: ok"

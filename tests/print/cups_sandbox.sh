@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # A private CUPS print server for tests: its own cupsd on a Unix socket in a fresh temporary
 # folder, with its own configuration, spool, logs and one PDF queue (the cups-pdf backend) set as
 # the default printer. The system's cupsd, /run/cups/cups.sock and /etc/cups are never touched.

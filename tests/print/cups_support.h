@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The private CUPS server of cups_sandbox.sh, seen from a test program that the sandbox's "run"
 // command started: its folders, its jobs, and the commands that change it. Failures throw
 // std::runtime_error with what went wrong.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // What a PDF page holds, read with poppler-utils (pdftotext -bbox, pdfinfo, pdffonts, pdftoppm):
 // independent of Qt, which wrote the pages under test. Failures throw std::runtime_error.
 #pragma once

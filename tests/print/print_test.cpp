@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The Print command on a real CUPS server: the page that reaches the print system and the PDF
 // the queue makes of it, and the printer errors without a usable default printer.
 #include <QFile>

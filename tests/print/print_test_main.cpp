@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Runs the printing tests with an application object (QPrinter needs one) and without a
 // display. They need the private print server of cups_sandbox.sh: without it they fail.
 #include <QGuiApplication>

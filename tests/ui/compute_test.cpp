@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The Compute command, outcome by outcome, on the real window.
 #include <QApplication>
 #include <QDate>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // AppException, Reset and Close on the real window.
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Prints the id of the program's main window once it is mapped and visible on the current
 # display, polling every STEP seconds (default 0.1) for up to ten seconds; fails when none
 # appears. Usage: find_window.sh [STEP]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The Information command: the ding, the information box and the feedback link.
 #include <QDesktopServices>
 #include <QObject>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The Print command of the real window, on the private print server of cups_sandbox.sh.
 #include <QTest>
 

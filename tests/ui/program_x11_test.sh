@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Starts the real program on the display that with_x11.sh provides, as a user would: waits for its
 # window, checks the caption, size, place and colours of the mapped window, saves a screenshot,
 # and closes it by Chiudi and by Alt+F4, each of which must end the program at once.

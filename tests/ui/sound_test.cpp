@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Where the ding's sound file is looked for: the working directory first, then the program's
 // data folder, the name compared without regard to case; otherwise the standard alert sound.
 #include <QCoreApplication>

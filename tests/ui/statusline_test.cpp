@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The status line: the clock text and the hint of the control under the mouse.
 #include <QApplication>
 #include <QCursor>

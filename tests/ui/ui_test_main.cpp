@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The window's tests run the real widgets on Qt's offscreen platform, inside the program's own
 // application object, so that failures take the program's own road to AppException.
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Drives the real window on Qt's offscreen platform: answers its modal boxes as a user would and
 // records, in one log, each box and each ding in the order they happen.
 #pragma once

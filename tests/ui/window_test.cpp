@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The window as it stands at start, and how it takes the keyboard and the mouse.
 #include <QAccessible>
 #include <QApplication>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Runs one command on a private session bus that carries the desktop's accessibility bus (the
 # AT-SPI bus launcher of at-spi2-core), with Qt's AT-SPI bridge switched on as a screen reader
 # would switch it on. Both buses end with the command. Fails when they cannot start.

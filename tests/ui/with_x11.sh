@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Runs one command on a private X display: Xvfb at 96 dpi with openbox as its window manager,
 # both started here and stopped afterwards. Fails, never skips, when either cannot start.
 # Usage: with_x11.sh COMMAND [ARGUMENT...]

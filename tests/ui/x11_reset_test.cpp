@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Reset under a real window manager (openbox on Xvfb, through with_x11.sh) with the accessibility
 // bus of the desktop (through with_atspi.sh): the window that comes back must be the active window
 // again, with the keyboard focus in LEdit1, a blinking caret and the focus announced to assistive

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # The Windows tributello-batch.exe as a program, under wine, against the Linux tool built from the
 # same sources: it imports only DLLs of Windows itself; it takes the decimal separator from the
 # user's regional settings (the locale wine derives from LANG / LC_ALL, and the user's own choice

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Windows may start a program, or a thread, with the x87 unit rounding to 53 bits instead of 64.
 // The Windows build computes the extended format in software, so the core's results must not
 // change: this program runs the core's tests with the unit set so.

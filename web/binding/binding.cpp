@@ -1,0 +1,213 @@
+// SPDX-License-Identifier: EUPL-1.2
+// The module's entry points for the page, its list worker and Node. Texts cross as UTF-8; inside,
+// everything is the program's Windows-1252, exactly as in the window and the batch tool.
+#include <emscripten.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch.h"
+#include "binding_io.h"
+#include "checks.h"
+#include "cp1252.h"
+#include "errors.h"
+#include "messages.h"
+#include "number.h"
+#include "report.h"
+
+using namespace tributello;
+
+namespace {
+
+// The decimal separator from the decimal symbol of the user's language: its first character,
+// a full stop where it has none, "?" for a character that Windows-1252 cannot hold.
+char SeparatorOf(const char *symbol) {
+    const std::string text = symbol;
+    if (text.empty()) {
+        return '.';
+    }
+    std::size_t length = 1;
+    while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+        ++length;
+    }
+    const std::optional<std::string> single = Utf8ToCp1252(text.substr(0, length));
+    return single && single->size() == 1 ? single->front() : '?';
+}
+
+const char *const kStops[] = {
+    "not-a-number",         "overflow", "nome-empty", "cognome-empty", "codice-fiscale-empty",
+    "saldo-not-above-zero", "report"};
+const char *const kFields[] = {"rendita",     "aliquota", "detrazione",
+                               "percentuale", "mesi",     "rivalutazione"};
+
+std::string result;                // what the last call returned as text
+std::vector<char> scratch;         // where the host puts the texts of a call
+web::Encoding::Kind lastEncoding;  // of the last list
+
+// The page's flags of tb_batch.
+constexpr int kDetect = 1;
+constexpr int kListRefused = 2;
+
+// The texts of a call, one after the other, each ended by a NUL.
+class Texts {
+public:
+    explicit Texts(const char *at) : at_(at) {}
+    const char *Next() {
+        const char *text = at_;
+        at_ += std::strlen(at_) + 1;
+        return text;
+    }
+
+private:
+    const char *at_;
+};
+
+}  // namespace
+
+extern "C" {
+
+// Room for `size` bytes of texts for the next call.
+EMSCRIPTEN_KEEPALIVE char *tb_scratch(int size) {
+    scratch.resize(static_cast<std::size_t>(size));
+    return scratch.data();
+}
+
+// 1 when the first text is a number by the number rule, read with the separator of the decimal
+// symbol in the second; else 0.
+EMSCRIPTEN_KEEPALIVE int tb_read_number(const char *texts) {
+    Texts in(texts);
+    const std::optional<std::string> single = Utf8ToCp1252(in.Next());
+    const char *symbol = in.Next();
+    if (!single) {
+        return 0;
+    }
+    try {
+        ReadNumber(*single, SeparatorOf(symbol));
+        return 1;
+    } catch (const ConversionError &) {
+        return 0;
+    }
+}
+
+// The Compute command's checks and report. `texts` holds ten texts: rendita, aliquota,
+// detrazione, percentuale, mesi, rivalutazione, nome, cognome, codice fiscale, then the decimal
+// symbol; the date is the day of the report. The
+// answer's first line is "STOP FIELD PERCENTUALE MESI" (FIELD "-" unless STOP is not-a-number;
+// the last two 1 for a value out of range); with STOP "report", the 23 lines of the report
+// follow, each ended by a line feed.
+EMSCRIPTEN_KEEPALIVE const char *tb_compute(const char *texts, int year, int month, int day) {
+    Texts in(texts);
+    std::string converted[9];
+    bool readable = true;  // as in the window, a text that does not convert is no number
+    for (std::string &text : converted) {
+        const std::optional<std::string> single = Utf8ToCp1252(in.Next());
+        readable = readable && single.has_value();
+        text = single.value_or("");
+    }
+    const char separator = SeparatorOf(in.Next());
+    const CheckOutcome outcome = readable
+                                     ? CheckComputation({converted[0], converted[1], converted[2],
+                                                         converted[3], converted[4], converted[5],
+                                                         converted[6], converted[7], converted[8]},
+                                                        separator)
+                                     : CheckOutcome{};
+    result = kStops[static_cast<int>(outcome.stop)];
+    result += ' ';
+    result +=
+        outcome.stop == CheckStop::kNotANumber ? kFields[static_cast<int>(outcome.field)] : "-";
+    result += outcome.percentualeTooHigh ? " 1" : " 0";
+    result += outcome.mesiTooMany ? " 1\n" : " 0\n";
+    if (outcome.stop == CheckStop::kReport) {
+        const PaymentReport report = BuildPaymentReport(
+            {converted[6], converted[7], converted[8], converted[1], converted[0]}, outcome.amounts,
+            Date{year, month, day}, separator);
+        for (const std::string &line : report) {
+            result += Cp1252ToUtf8(line);
+            result += '\n';
+        }
+    }
+    return result.c_str();
+}
+
+// The window's texts, a line feed after each: the warnings for nome, cognome and codice fiscale,
+// the saldo, the percentuale and the mesi, the input error, the information and the feedback
+// link. Their own line breaks stay carriage returns.
+EMSCRIPTEN_KEEPALIVE const char *tb_messages() {
+    result.clear();
+    for (const char *text :
+         {messages::kNomeVuoto, messages::kCognomeVuoto, messages::kCodiceVuoto,
+          messages::kSaldoNonPositivo, messages::kPercentualeTroppoAlta, messages::kMesiTroppi,
+          messages::kInputError, messages::kInformation, messages::kFeedbackLink}) {
+        result += Cp1252ToUtf8(text);
+        result += '\n';
+    }
+    return result.c_str();
+}
+
+// tributello-batch: `texts` holds the decimal symbol, then `count` arguments; the separator of
+// the symbol and the date are the defaults. The input, output and messages go through the host
+// (binding_io.h). `flags` are the page's: kDetect checks the input as text first and reads it as
+// Windows-1252 where it is not UTF-8; kListRefused names every refused row in the messages.
+// Returns the tool's exit status.
+EMSCRIPTEN_KEEPALIVE int tb_batch(const char *texts, int count, int year, int month, int day,
+                                  int flags) {
+    Texts in(texts);
+    const char *symbol = in.Next();
+    std::vector<std::string> args;
+    for (int i = 0; i < count; ++i) {
+        args.emplace_back(in.Next());
+    }
+    std::FILE *output = web::OutputFile(1);
+    std::FILE *errors = web::OutputFile(2);
+    auto finish = [&](int status) {
+        std::fclose(output);
+        std::fclose(errors);
+        return status;
+    };
+    bool help = false;
+    auto options =
+        batch::ParseArguments(args, SeparatorOf(symbol), Date{year, month, day}, help, errors);
+    if (!options) {
+        return finish(batch::kFailed);
+    }
+    options->listRefused = (flags & kListRefused) != 0;
+    if (help) {
+        std::fputs(batch::kUsage, output);
+        return finish(batch::kAllAccepted);
+    }
+    if (const int error = web::OpenInput(options->file)) {
+        std::fprintf(errors, "tributello-batch: %s: %s\n", options->file.c_str(),
+                     std::strerror(error));
+        return finish(batch::kFailed);
+    }
+    const std::string name = options->file == "-" ? "(standard input)" : options->file;
+    lastEncoding = web::Encoding::kUtf8;
+    if (flags & kDetect) {
+        const web::Encoding encoding = web::DetectEncoding();
+        lastEncoding = encoding.kind;
+        if (encoding.kind == web::Encoding::kBroken) {
+            const char *what = encoding.problem == web::Encoding::kNul
+                                   ? "il file non \u00E8 un testo"
+                               : encoding.problem == web::Encoding::kBadUtf8
+                                   ? "il testo non \u00E8 UTF-8 valido"
+                                   : "il testo non \u00E8 n\u00E9 UTF-8 n\u00E9 Windows-1252";
+            std::fprintf(errors,
+                         "tributello-batch: %s, riga %ld, carattere %ld: %s (byte 0x%02X)\n",
+                         name.c_str(), encoding.line, encoding.column, what, encoding.byte);
+            return finish(batch::kFailed);
+        }
+    }
+    std::FILE *input = web::InputFile(lastEncoding == web::Encoding::kCp1252);
+    const int status = batch::Run(*options, input, name, output, errors);
+    std::fclose(input);
+    return finish(status);
+}
+
+// How the last list was read: 0 UTF-8, 1 Windows-1252, 2 neither.
+EMSCRIPTEN_KEEPALIVE int tb_last_encoding() {
+    return static_cast<int>(lastEncoding);
+}
+
+}  // extern "C"

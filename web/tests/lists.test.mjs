@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: EUPL-1.2
+// The list section in headless Chromium: the result of a file, downloaded, is the native
+// tributello-batch's output byte for byte; refused rows are listed; a broken file gets a message
+// naming its line and column, and the page goes on working.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { openPage, root, startBrowser } from './support.mjs';
+
+// The native tool of ./build, or TRIBUTELLO_NATIVE_BUILD's.
+const nativeBuild = process.env.TRIBUTELLO_NATIVE_BUILD ?? path.join(root, 'build');
+const nativeTool = path.join(nativeBuild, 'batch', 'tributello-batch');
+const sample = path.join(root, 'samples', 'immobili.csv');
+
+let session;
+let work;
+before(async () => {
+    assert.ok(fs.existsSync(nativeTool), `${nativeTool} is missing: scripts/setup.sh builds it`);
+    session = await startBrowser();
+    work = fs.mkdtempSync(path.join(os.tmpdir(), 'tributello-lists-'));
+});
+after(async () => {
+    await session?.close();
+    if (work) fs.rmSync(work, { recursive: true, force: true });
+});
+
+// The native tool's standard output, standard error and exit status for `file`.
+function native(file, options) {
+    const run = spawnSync(nativeTool, [...options, file], { maxBuffer: 1 << 30 });
+    return { out: run.stdout, err: run.stderr.toString(), status: run.status };
+}
+
+async function computeList(page, file, { separator = ',', date = '2006-05-15', report = false } = {}) {
+    await page.setInputFiles('#list-file', file);
+    await page.fill('#list-separator', separator);
+    await page.fill('#list-date', date);
+    await page.check(`input[name="list-kind"][value="${report ? 'report' : 'csv'}"]`);
+    await page.click('#list-run');
+    await page.waitForFunction(() => !document.getElementById('list-run').disabled);
+}
+
+async function download(page) {
+    const [file] = await Promise.all([page.waitForEvent('download'), page.click('#list-download')]);
+    return fs.readFileSync(await file.path());
+}
+
+const refusedRows = (page) => page.$$eval('#list-refused tr', (rows) =>
+    rows.map((row) => [...row.cells].map((cell) => cell.textContent)));
+
+describe('lists', () => {
+    test('the sample file: the native tool\'s bytes, every row accepted', async () => {
+        const page = await openPage(session, { hash: '#elenchi' });
+        await computeList(page, sample);
+        const expected = native(sample, ['--separator', ',', '--date', '2006-05-15']);
+        assert.equal(expected.status, 0);
+        assert.deepEqual(await download(page), expected.out);
+        assert.equal(await page.isVisible('#list-refused-box'), false);
+        assert.match(await page.textContent('#list-status'), /tutte le righe accettate/);
+    });
+
+    // The sample with rows that each check refuses.
+    const refusing = [
+        'MARIO;;CF1;1000;5;7;103,29;100;12;cognome vuoto',
+        'MARIO;ROSSI;CF2;1000;5;7;103,29;101;13;fuori scala',
+        'MARIO;ROSSI;CF3;mille;5;7;103,29;100;12;non un numero',
+        '"RIGA; SU";"DUE\nRIGHE";CF4;0;0;0;0;100;12;zero',
+    ];
+    for (const report of [false, true]) {
+        test(`refused rows, ${report ? 'reports' : 'CSV'}: the native bytes, each row named with its line`, async () => {
+            const mixed = path.join(work, 'misto.csv');
+            fs.writeFileSync(mixed, fs.readFileSync(sample, 'utf8') + refusing.join('\n') + '\n');
+            const page = await openPage(session, { hash: '#elenchi' });
+            await computeList(page, mixed, { report });
+            const options = ['--separator', ',', '--date', '2006-05-15'];
+            assert.deepEqual(await download(page), native(mixed, report ? [...options, '--report'] : options).out);
+            // The tool names each refused row with --report; the page lists the same rows.
+            const named = native(mixed, [...options, '--report']).err.split('\n').filter(Boolean)
+                .map((line) => /riga (\d+): (.*)$/.exec(line).slice(1, 3));
+            assert.deepEqual(named.map(([, why]) => why), [
+                'cognome vuoto', 'percentuale superiore a 100; mesi superiori a 12',
+                'rendita: non \u00E8 un numero', 'importo zero o negativo',
+            ]);
+            assert.deepEqual(await refusedRows(page), named);
+            assert.match(await page.textContent('#list-status'), /4 righe rifiutate/);
+        });
+    }
+
+    test('a list larger than the blocks the worker reads: the native bytes', async () => {
+        const big = path.join(work, 'grande.csv');
+        const made = spawnSync(path.join(nativeBuild, 'tests', 'batch', 'make_batch_list'), ['100000'], { maxBuffer: 1 << 30 });
+        fs.writeFileSync(big, made.stdout);
+        assert.ok(made.stdout.length > 5 << 20, 'more than one block of 4 MiB');
+        const page = await openPage(session, { hash: '#elenchi' });
+        await computeList(page, big);
+        assert.deepEqual(await download(page), native(big, ['--separator', ',']).out);
+    });
+
+    test('a Windows-1252 file is read as such; the result is the UTF-8 file\'s', async () => {
+        const utf8 = fs.readFileSync(sample, 'utf8');
+        assert.match(utf8, /[À-ÿ]/, 'the sample has accented letters');
+        const cp1252 = path.join(work, 'elenco-1252.csv');
+        fs.writeFileSync(cp1252, Buffer.from(utf8.replace(/^\uFEFF/, ''), 'latin1'));
+        const page = await openPage(session, { hash: '#elenchi' });
+        await computeList(page, cp1252);
+        assert.deepEqual(await download(page), native(sample, ['--separator', ',']).out);
+        assert.match(await page.textContent('#list-status'), /Windows-1252/);
+    });
+
+    const broken = [
+        {
+            name: 'a missing column',
+            bytes: 'nome;cognome;codice_fiscale;rendita;aliquota;detrazione;percentuale;mesi\nA;B;C;1;2;3;4;5\n',
+            message: /riga 1: l'intestazione non ha le colonne: rivalutazione/,
+        },
+        {
+            name: 'UTF-8 with a broken sequence',
+            bytes: Buffer.concat([Buffer.from('nome;cognome\nNICOLÒ;A\nB;'), Buffer.from([0xc3, 0x28])]),
+            message: /riga 3, carattere 3: il testo non è UTF-8 valido \(byte 0xC3\)/,
+        },
+        {
+            name: 'neither UTF-8 nor Windows-1252',
+            bytes: Buffer.concat([Buffer.from('nome;cognome\nAB'), Buffer.from([0xe8, 0x81])]),
+            message: /riga 2, carattere 4: il testo non è né UTF-8 né Windows-1252 \(byte 0x81\)/,
+        },
+        {
+            name: 'not text at all',
+            bytes: Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00]),
+            message: /riga 3, carattere 1: il file non è un testo \(byte 0x00\)/,
+        },
+        {
+            name: 'not CSV: a quote left open',
+            bytes: 'nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;mesi\n"A;B\n',
+            message: /riga 2: /,
+        },
+    ];
+    for (const c of broken) {
+        test(`${c.name}: a message with the line, and the page goes on`, async () => {
+            const file = path.join(work, '<img id="x" src=x onerror=alert(1)>.csv');
+            fs.writeFileSync(file, c.bytes);
+            const page = await openPage(session, { hash: '#elenchi' });
+            await computeList(page, file);
+            const message = await page.textContent('#list-error');
+            assert.match(message, c.message);
+            // The name of the file, shown as text: no element of it in the page.
+            assert.ok(message.startsWith('<img id="x" src=x onerror=alert(1)>.csv, riga '), message);
+            assert.equal(await page.$('#x'), null);
+            assert.equal(await page.isVisible('#list-download-box'), false);
+            await computeList(page, sample);
+            assert.equal(await page.isVisible('#list-error'), false);
+            assert.equal(await page.isVisible('#list-download-box'), true);
+        });
+    }
+
+    test('a file dropped on the page is computed too, with a progress bar while it runs', async () => {
+        const page = await openPage(session, { hash: '#elenchi' });
+        await page.fill('#list-separator', ',');
+        const bytes = fs.readFileSync(sample).toString('base64');
+        await page.evaluate((data) => {
+            const file = new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], 'trascinato.csv');
+            const transfer = new DataTransfer();
+            transfer.items.add(file);
+            document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+        }, bytes);
+        await page.waitForSelector('#list-download-box:not([hidden])');
+        assert.deepEqual(await download(page), native(sample, ['--separator', ',']).out);
+        assert.equal(await page.getAttribute('#list-download', 'download'), 'trascinato-tributello.csv');
+    });
+});

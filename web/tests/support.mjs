@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: EUPL-1.2
+// What the browser tests share: the page served on localhost and Debian's Chromium driven by
+// playwright-core. A browser or a server that cannot start fails the test; nothing is skipped.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { serve } from '../serve.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const root = path.resolve(here, '..', '..');
+export const site = process.env.TRIBUTELLO_WEB_SITE ?? path.join(root, 'build-web', 'site');
+
+// Chromium from TRIBUTELLO_CHROMIUM, or the first chromium on PATH.
+export function chromiumPath() {
+    if (process.env.TRIBUTELLO_CHROMIUM) return process.env.TRIBUTELLO_CHROMIUM;
+    for (const name of ['chromium', 'chromium-browser']) {
+        try {
+            return execFileSync('which', [name], { encoding: 'utf8' }).trim();
+        } catch {
+            // not this one
+        }
+    }
+    throw new Error('Chromium is not installed (scripts/web.sh installs it)');
+}
+
+// The flags this machine's Chromium needs: no network of its own beyond the page.
+const kArgs = [
+    '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync',
+];
+
+export async function startBrowser() {
+    if (!fs.existsSync(path.join(site, 'index.html'))) {
+        throw new Error(`the page is not built in ${site} (scripts/web.sh builds it)`);
+    }
+    const { server, address } = await serve({ root: site, port: 0 });
+    const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: kArgs });
+    return {
+        address,
+        browser,
+        async close() {
+            await browser.close();
+            await new Promise((resolve) => server.close(resolve));
+        },
+    };
+}
+
+// A new page with its own context: `locale` is the browser's language, `viewport` its size.
+export async function openPage(session, { locale = 'it-IT', viewport = { width: 1000, height: 700 }, hash = '', hasTouch = false } = {}) {
+    const context = await session.browser.newContext({ locale, viewport, hasTouch, acceptDownloads: true });
+    const page = await context.newPage();
+    const failures = [];
+    page.on('pageerror', (error) => failures.push(error));
+    await page.goto(session.address + hash);
+    await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+    page.failures = failures;
+    return page;
+}

@@ -1,0 +1,463 @@
+// SPDX-License-Identifier: EUPL-1.2
+// The window as a web page, in headless Chromium: the cases of the desktop window's tests where
+// they apply to a page.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { openPage, startBrowser } from './support.mjs';
+
+let session;
+before(async () => {
+    session = await startBrowser();
+});
+after(async () => {
+    await session?.close();
+});
+
+const kExample = {
+    LEdit1: 'ALFA', LEdit2: 'BETA', LEdit3: 'ABCDEF12G34H567I',
+    Edit1: '1000,00', Edit6: '5', Edit2: '7', Edit3: '103,29', Edit4: '100', Edit5: '12',
+};
+const kDefaults = { Edit1: '00,00', Edit2: '00,00', Edit3: '00,00', Edit4: '100', Edit5: '12', Edit6: '0' };
+
+async function fill(page, fields) {
+    for (const [id, text] of Object.entries(fields)) {
+        await page.fill(`#${id}`, text);
+    }
+}
+
+async function values(page, ids) {
+    return Object.fromEntries(await Promise.all(ids.map(async (id) => [id, await page.inputValue(`#${id}`)])));
+}
+
+// Logs the dings and the boxes opening and closing, in their order.
+async function listenForDings(page) {
+    await page.evaluate(() => {
+        window.events = [];
+        document.addEventListener('tributello-ding', () => window.events.push('ding'));
+        const box = document.getElementById('box');
+        new MutationObserver(() => window.events.push(box.open ? 'open' : 'close'))
+            .observe(box, { attributes: true, attributeFilter: ['open'] });
+    });
+}
+const events = (page) => page.evaluate(() => window.events);
+
+// The open box's caption, text lines and buttons.
+async function openBox(page) {
+    await page.waitForSelector('#box[open]');
+    return page.evaluate(() => ({
+        caption: document.getElementById('box-caption').textContent,
+        lines: document.getElementById('box-text').textContent.split('\n'),
+        buttons: [...document.querySelectorAll('#box-buttons button')].map((b) => b.textContent),
+    }));
+}
+
+async function closeBox(page, key = 'Enter') {
+    const closed = await page.evaluate(() => document.getElementById('box').closedCount ??= 0);
+    await page.evaluate(() => {
+        const box = document.getElementById('box');
+        box.addEventListener('close', () => ++box.closedCount, { once: true });
+    });
+    await page.keyboard.press(key);
+    await page.waitForFunction((n) => document.getElementById('box').closedCount > n, closed);
+}
+
+const activeId = (page) => page.evaluate(() => document.activeElement?.id);
+const memoLines = async (page) => (await page.inputValue('#Memo1')).split('\n');
+
+describe('compute', () => {
+    // The report's amounts for the inputs of the desktop's report tests: lines 10, 11, 17, 18, 22
+    // and 23 in this order.
+    const cases = [
+        { name: 'worked example', fields: {}, amounts: ['631,71', '103,29', '315,86', '51,65', '315,86', '51,65'] },
+        {
+            name: 'half cent below in binary',
+            fields: { Edit1: '1560,40', Edit6: '0', Edit2: '4,5', Edit3: '258,23', Edit5: '6' },
+            amounts: ['221,97', '129,12', '110,99', '64,56', '110,99', '64,56'],
+        },
+        {
+            name: 'share and months',
+            fields: { Edit1: '548,20', Edit6: '0', Edit2: '6', Edit3: '103,29', Edit4: '50', Edit5: '4' },
+            amounts: ['37,6', '17,21', '18,8', '8,61', '18,8', '8,61'],
+        },
+        {
+            name: 'exponent form',
+            fields: { Edit1: '1E300', Edit6: '0', Edit2: '7', Edit3: '0' },
+            amounts: ['7E299', '0', '3,5E299', '0', '3,5E299', '0'],
+        },
+        { name: 'negative detraction', fields: { Edit1: '1000', Edit3: '-10' }, amounts: ['745', '-10', '372,5', '-5', '372,5', '-5'] },
+    ];
+    for (const c of cases) {
+        test(c.name, async () => {
+            const page = await openPage(session);
+            await fill(page, { ...kExample, ...c.fields });
+            await page.click('#Eseguibtn');
+            await page.waitForFunction(() => document.getElementById('Memo1').value !== '');
+            const lines = await memoLines(page);
+            assert.equal(lines.length, 23);
+            const amounts = [9, 10, 16, 17, 21, 22].map((i) => lines[i].slice(lines[i].lastIndexOf('.') + 1));
+            assert.deepEqual(amounts, c.amounts);
+            assert.equal(await activeId(page), 'Eseguibtn');
+            assert.deepEqual(page.failures, []);
+        });
+    }
+
+    test('the worked example line for line, with the year of the browser clock', async () => {
+        const page = await openPage(session);
+        await fill(page, kExample);
+        await page.click('#Eseguibtn');
+        await page.waitForFunction(() => document.getElementById('Memo1').value !== '');
+        const year = await page.evaluate(() => new Date().getFullYear());
+        const yy = String(year % 100).padStart(2, '0');
+        assert.deepEqual(await memoLines(page), [
+            `--  Tributello   per l'anno  ${year}  --`,
+            ' Signor ALFA  BETA',
+            ' Codice Fiscale  ABCDEF12G34H567I',
+            ' Aliquota ICI...7   Rendita Catastale €:..1000,00',
+            '================================',
+            '=== Dati da riportare sul CCP ====',
+            ' Per pagamento in unica soluzione',
+            ' effettuare dal 1 al 30 giugno',
+            ` Anno d'imposta...${yy}`,
+            ' ICI saldo     €:...631,71',
+            ' Detrazione  €:...103,29',
+            '================================',
+            '     Dati per pagamento in 2 rate',
+            '----------------',
+            ' Prima rata scadenza 30 giugno',
+            ` Anno d'imposta...${yy}`,
+            ' ICI acconto €:...315,86',
+            ' Detrazione  €:...51,65',
+            '-----------------',
+            ' Seconda rata scadenza 20 dicembre',
+            ` Anno d'imposta...${yy}`,
+            ' ICI saldo    €:...315,86',
+            ' Detrazione €:...51,65',
+        ]);
+    });
+
+    test('user text stays text: names with markup appear as typed, and no element is made', async () => {
+        const page = await openPage(session);
+        await fill(page, { ...kExample, LEdit1: '<img src=x onerror="window.pwned=1">' });
+        await page.click('#Eseguibtn');
+        await page.waitForFunction(() => document.getElementById('Memo1').value !== '');
+        assert.equal((await memoLines(page))[1], ' Signor <IMG SRC=X ONERROR="WINDOW.PWNED=1">  BETA');
+        assert.equal(await page.evaluate(() => document.querySelectorAll('img').length), 0);
+        assert.equal(await page.evaluate(() => window.pwned), undefined);
+    });
+});
+
+describe('warnings', () => {
+    const nomeVuoto = ['Il campo NOME ', 'non può lasciato vuoto!!'];
+    const cases = [
+        { name: 'nome empty, cognome empty too', fields: { LEdit1: '', LEdit2: '' }, boxes: [nomeVuoto], dings: 0, focus: 'LEdit1', report: 'kept' },
+        { name: 'cognome empty', fields: { LEdit2: '' }, boxes: [['Il campo COGNOME ', 'non può lasciato vuoto!!']], dings: 0, focus: 'LEdit2', report: 'kept' },
+        { name: 'codice fiscale empty', fields: { LEdit3: '' }, boxes: [['Il campo CODICE FISCALE', 'non può essere lasciato vuoto!!']], dings: 0, focus: 'LEdit3', report: 'kept' },
+        {
+            name: 'saldo zero with the field defaults, percentage too high besides',
+            fields: { ...kDefaults, Edit4: '101' },
+            boxes: [["L'importo dell'ICI da pagare", 'è risultato ZERO o NEGATIVO!!']],
+            dings: 1, focus: 'LEdit1', report: 'empty',
+            after: { ...kDefaults, LEdit1: '', LEdit2: '', LEdit3: '' },
+        },
+        {
+            name: 'percentage 101',
+            fields: { Edit4: '101' },
+            boxes: [['Nel campo PERCENTUALE DI POSSESSO', 'non si può scrivere numeri superiori a 100!!']],
+            dings: 1, focus: 'Edit4', report: 'empty', after: { Edit4: '100' },
+        },
+        {
+            name: 'months 13',
+            fields: { Edit5: '13' },
+            boxes: [['Nel campo MESI DI POSSESSO si', 'possono scrivere numeri da  1 a  12!!']],
+            dings: 1, focus: 'Edit5', report: 'empty', after: { Edit5: '12' },
+        },
+        {
+            name: 'both: two boxes, the percentage first',
+            fields: { Edit4: '200', Edit5: '24' },
+            boxes: [
+                ['Nel campo PERCENTUALE DI POSSESSO', 'non si può scrivere numeri superiori a 100!!'],
+                ['Nel campo MESI DI POSSESSO si', 'possono scrivere numeri da  1 a  12!!'],
+            ],
+            dings: 2, focus: 'Edit5', report: 'empty', after: { Edit4: '100', Edit5: '12' },
+        },
+        { name: '100,5 and 12,5 pass', fields: { Edit4: '100,5', Edit5: '12,5' }, boxes: [], dings: 0, focus: 'Eseguibtn', report: 'new' },
+    ];
+    for (const c of cases) {
+        test(c.name, async () => {
+            const page = await openPage(session);
+            await fill(page, kExample);
+            await page.click('#Eseguibtn'); // an earlier report
+            await page.waitForFunction(() => document.getElementById('Memo1').value !== '');
+            const earlier = await page.inputValue('#Memo1');
+            await fill(page, c.fields);
+            await listenForDings(page);
+            await page.click('#Eseguibtn');
+            for (const [i, lines] of c.boxes.entries()) {
+                const box = await openBox(page);
+                assert.deepEqual(box, { caption: 'Warning', lines, buttons: ['OK'] });
+                // The first range warning comes once the new report stands behind it (and the
+                // second after the first emptied it); the others leave the earlier report.
+                const behind = await page.inputValue('#Memo1');
+                if (c.after?.LEdit1 !== undefined || c.report !== 'empty') {
+                    assert.equal(behind, earlier);
+                } else {
+                    assert.equal(behind.split('\n').length, i === 0 ? 23 : 1);
+                }
+                await closeBox(page);
+            }
+            await page.waitForFunction((id) => document.activeElement?.id === id, c.focus);
+            const memo = await page.inputValue('#Memo1');
+            if (c.report === 'kept') assert.equal(memo, earlier);
+            if (c.report === 'empty') assert.equal(memo, '');
+            if (c.report === 'new') assert.equal(memo.split('\n').length, 23);
+            assert.deepEqual(await events(page), c.boxes.flatMap(() => (c.dings ? ['ding', 'open', 'close'] : ['open', 'close'])));
+            if (c.after) assert.deepEqual(await values(page, Object.keys(c.after)), c.after);
+            if (c.focus.startsWith('Edit')) {
+                // The default just written is selected: the next key replaces it.
+                await page.keyboard.type('7');
+                assert.equal(await page.inputValue(`#${c.focus}`), '7');
+            }
+        });
+    }
+});
+
+describe('input error', () => {
+    test('a non-number, with the names empty: the input-error box, no name warning, then the defaults', async () => {
+        const page = await openPage(session);
+        await fill(page, kExample);
+        await page.click('#Eseguibtn');
+        await page.waitForFunction(() => document.getElementById('Memo1').value !== '');
+        const earlier = await page.inputValue('#Memo1');
+        await fill(page, { LEdit1: '', LEdit2: '', Edit3: 'abc', Edit6: '3' });
+        await listenForDings(page);
+        await page.click('#Eseguibtn');
+        assert.deepEqual(await openBox(page), {
+            caption: 'Tributello',
+            lines: [
+                'ERRORE.........',
+                ' Nei campi di scrittura di questa colonna',
+                'COLORE GIALLO.',
+                ' Sono ammessi solamente valori numerici e',
+                ' non possono essere lasciati vuoti !!!',
+            ],
+            buttons: ['OK'],
+        });
+        assert.equal(await page.evaluate(() => document.getElementById('box-icon').textContent), '');
+        await closeBox(page, 'Escape');
+        assert.deepEqual(await events(page), ['open', 'close', 'ding']); // the ding once it has closed
+        assert.deepEqual(await values(page, Object.keys(kDefaults)), kDefaults);
+        assert.deepEqual(await values(page, ['LEdit1', 'LEdit3']), { LEdit1: '', LEdit3: 'ABCDEF12G34H567I' });
+        assert.equal(await page.inputValue('#Memo1'), earlier);
+    });
+
+    test('an empty field and an overflow are input errors too', async () => {
+        const page = await openPage(session);
+        for (const fields of [{ Edit5: '' }, { Edit1: '1E500', Edit6: '0' }]) {
+            await fill(page, { ...kExample, ...fields });
+            await page.click('#Eseguibtn');
+            assert.equal((await openBox(page)).caption, 'Tributello');
+            await closeBox(page);
+            assert.deepEqual(await values(page, Object.keys(kDefaults)), kDefaults);
+        }
+    });
+});
+
+describe('decimal separator from the browser language', () => {
+    test('English: a full stop, so the comma defaults are no numbers', async () => {
+        const page = await openPage(session, { locale: 'en-US' });
+        await fill(page, { LEdit1: 'A', LEdit2: 'B', LEdit3: 'C' });
+        await page.click('#Eseguibtn');
+        assert.equal((await openBox(page)).caption, 'Tributello');
+        await closeBox(page);
+        await fill(page, { ...kExample, Edit1: '1000.00', Edit3: '103.29' });
+        await page.click('#Eseguibtn');
+        await page.waitForFunction(() => document.getElementById('Memo1').value !== '');
+        const lines = await memoLines(page);
+        assert.equal(lines[3], ' Aliquota ICI...7   Rendita Catastale €:..1000.00');
+        assert.equal(lines[9], ' ICI saldo     €:...631.71');
+        assert.equal(lines[22], ' Detrazione €:...51.65');
+    });
+
+    test('Italian: a comma', async () => {
+        const page = await openPage(session, { locale: 'it-IT' });
+        await fill(page, { ...kExample, Edit1: '1000.00' }); // a full stop is no separator here
+        await page.click('#Eseguibtn');
+        assert.equal((await openBox(page)).caption, 'Tributello');
+    });
+});
+
+describe('the window', () => {
+    test('Reset: defaults but rivalutazione, names and report emptied, focus in Nome', async () => {
+        const page = await openPage(session);
+        await fill(page, { ...kExample, Edit6: 'x' });
+        await page.click('#Eseguibtn');
+        await closeBox(page);
+        await fill(page, { ...kExample, Edit6: 'abc' });
+        await page.focus('#Edit3');
+        await page.keyboard.press('Alt+R');
+        await page.waitForFunction(() => document.activeElement?.id === 'LEdit1');
+        assert.deepEqual(await values(page, [...Object.keys(kDefaults), 'LEdit1', 'LEdit2', 'LEdit3']),
+            { ...kDefaults, Edit6: 'abc', LEdit1: '', LEdit2: '', LEdit3: '' });
+        assert.equal(await page.inputValue('#Memo1'), '');
+        assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('Form1')).visibility), 'visible');
+    });
+
+    test('tab order: the numeric fields top to bottom, never the report area or Inform.', async () => {
+        const page = await openPage(session);
+        assert.equal(await activeId(page), 'LEdit1');
+        const visited = [];
+        for (let i = 0; i < 12; ++i) {
+            await page.keyboard.press('Tab');
+            visited.push(await activeId(page));
+        }
+        assert.deepEqual(visited, ['LEdit2', 'LEdit3', 'Edit1', 'Edit6', 'Edit2', 'Edit3', 'Edit4', 'Edit5',
+            'Eseguibtn', 'StampaBtn', 'ResetBtn', 'ChiudiBtn']);
+        await page.keyboard.press('Shift+Tab');
+        assert.equal(await activeId(page), 'ResetBtn');
+        // Tabbing into a field selects its text: the first digit typed replaces it.
+        await page.focus('#Edit3');
+        await page.keyboard.press('Tab');
+        await page.keyboard.type('5');
+        assert.equal(await page.inputValue('#Edit4'), '5');
+    });
+
+    test('upper-case entry, within what Windows-1252 holds', async () => {
+        const page = await openPage(session);
+        await page.focus('#LEdit1');
+        await page.keyboard.type('alfa ßµÿœ è');
+        assert.equal(await page.inputValue('#LEdit1'), 'ALFA ßµŸŒ È');
+        await page.fill('#Edit1', 'e');
+        assert.equal(await page.inputValue('#Edit1'), 'e'); // numeric fields as typed
+    });
+
+    test('accelerators: Alt with the letter anywhere, the letter alone on a button only', async () => {
+        const page = await openPage(session);
+        await fill(page, kExample);
+        await page.focus('#LEdit1');
+        await page.keyboard.press('End');
+        await page.keyboard.type('e');
+        assert.equal(await page.inputValue('#LEdit1'), 'ALFAE'); // text, not Esegui
+        assert.equal(await page.inputValue('#Memo1'), '');
+        await page.keyboard.press('Alt+E');
+        await page.waitForFunction(() => document.getElementById('Memo1').value !== '');
+        await page.focus('#StampaBtn');
+        await page.keyboard.press('r'); // Reset, the focus on a button
+        await page.waitForFunction(() => document.getElementById('Memo1').value === '' && document.activeElement.id === 'LEdit1');
+        await page.keyboard.press('Alt+I');
+        assert.equal((await openBox(page)).caption, 'Information');
+        await closeBox(page, 'Escape');
+    });
+
+    test('information box: the notes, Yes opens the feedback mail, No and Esc do nothing', async () => {
+        const page = await openPage(session);
+        await page.evaluate(() => {
+            window.opened = [];
+            document.getElementById('feedback').addEventListener('click', (event) => {
+                event.preventDefault();
+                window.opened.push(event.currentTarget.getAttribute('href'));
+            });
+        });
+        await listenForDings(page);
+        await page.click('#InfoBtn');
+        const box = await openBox(page);
+        assert.equal(box.caption, 'Information');
+        assert.deepEqual(box.buttons, ['Yes', 'No']);
+        assert.equal(box.lines.length, 29);
+        assert.equal(box.lines[0], 'INFORMAZIONI  ');
+        assert.equal(box.lines[28], 'care su NO per chiudere questa finestra.');
+        assert.deepEqual(await events(page), ['ding', 'open']); // just before it opens
+        await page.keyboard.press('n');
+        await page.click('#InfoBtn');
+        await closeBox(page, 'Escape');
+        assert.deepEqual(await page.evaluate(() => window.opened), []);
+        await page.click('#InfoBtn');
+        await closeBox(page, 'Enter'); // Yes has the focus
+        assert.deepEqual(await page.evaluate(() => window.opened), ['mailto:feedback@tributello.invalid']);
+        assert.equal(await activeId(page), 'InfoBtn');
+    });
+
+    test('status line: each hint as stored on hover and focus, none over labels; the clock', async () => {
+        const page = await openPage(session);
+        const hint = () => page.textContent('#hint');
+        await page.hover('#Edit1');
+        assert.equal(await hint(), '  Inserire qui la rendita catastale');
+        await page.hover('#InfoBtn');
+        assert.equal(await hint(), ' Licenza e informazioni sull\'uso');
+        await page.hover('#Label4');
+        assert.equal(await hint(), '');
+        await page.hover('#Memo1');
+        assert.equal(await hint(), '');
+        await page.focus('#Edit4');
+        assert.equal(await hint(), 'Percentuale di possesso senza il segno %');
+        await page.waitForFunction(() => document.getElementById('StatusBar2').textContent !== '');
+        assert.match(await page.textContent('#StatusBar2'),
+            /^ Sono le  [0-2]\d:[0-5]\d:[0-5]\d   di  \p{L}+ [0-3]\d\/\p{L}+\/\d{4}$/u);
+    });
+
+    test('print: the report area\'s lines as they stand, alone, in 14-point type', async () => {
+        const page = await openPage(session);
+        await page.evaluate(() => {
+            window.printed = [];
+            window.print = () => window.printed.push(document.getElementById('printout').textContent);
+        });
+        await fill(page, kExample);
+        await page.click('#Eseguibtn');
+        await page.waitForFunction(() => document.getElementById('Memo1').value !== '');
+        await page.click('#StampaBtn');
+        const printed = await page.evaluate(() => window.printed);
+        assert.equal(printed.length, 1);
+        assert.equal(printed[0], await page.inputValue('#Memo1'));
+        await page.emulateMedia({ media: 'print' });
+        const style = await page.evaluate(() => {
+            const visible = [...document.body.children].filter((e) => getComputedStyle(e).display !== 'none');
+            const s = getComputedStyle(document.getElementById('printout'));
+            return { visible: visible.map((e) => e.id), fontSize: s.fontSize, whiteSpace: s.whiteSpace, padding: s.paddingLeft };
+        });
+        assert.deepEqual(style, { visible: ['printout'], fontSize: '18.6667px', whiteSpace: 'pre', padding: '32px' });
+    });
+
+    test('phone: one column, nothing wider than the screen, every control large enough to touch', async () => {
+        const page = await openPage(session, { viewport: { width: 360, height: 740 }, hasTouch: true });
+        const layout = await page.evaluate(() => {
+            const controls = [...document.querySelectorAll('#client input, #client button, #client textarea')];
+            return {
+                scrollWidth: document.documentElement.scrollWidth,
+                outside: controls.filter((c) => c.getBoundingClientRect().right > 360).map((c) => c.id),
+                small: controls.filter((c) => c.tagName !== 'TEXTAREA' && c.getBoundingClientRect().height < 44).map((c) => c.id),
+                tops: ['LEdit1', 'LEdit3', 'Edit1', 'Edit5', 'Eseguibtn', 'ChiudiBtn', 'Memo1', 'StatusBar1']
+                    .map((id) => document.getElementById(id).getBoundingClientRect().top),
+            };
+        });
+        assert.ok(layout.scrollWidth <= 360, `page ${layout.scrollWidth} px wide`);
+        assert.deepEqual(layout.outside, []);
+        assert.deepEqual(layout.small, []);
+        assert.deepEqual(layout.tops, [...layout.tops].sort((a, b) => a - b), 'fields above the report, in order');
+        await page.tap('#Eseguibtn');
+        assert.equal((await openBox(page)).caption, 'Warning');
+    });
+
+    test('every control has an accessible name', async () => {
+        const page = await openPage(session);
+        const names = [
+            ['textbox', 'Nome'], ['textbox', 'Cognome'], ['textbox', 'Codice Fiscale'],
+            ['textbox', 'Rendita catastale'], ['textbox', 'Rivalutazione'], ['textbox', 'Aliquota ICI'],
+            ['textbox', 'Detrazione'], ['textbox', 'Percentuale di possesso'], ['textbox', 'Mesi di possesso'],
+            ['textbox', 'Prospetto di pagamento'],
+            ['button', 'Esegui'], ['button', 'Stampa'], ['button', 'Reset'], ['button', 'Chiudi'], ['button', 'Inform.'],
+        ];
+        for (const [role, name] of names) {
+            assert.equal(await page.getByRole(role, { name, exact: true }).count(), 1, `${role} ${name}`);
+        }
+        const unnamed = await page.evaluate(() => [...document.querySelectorAll('input, button, textarea, select')]
+            .filter((c) => !c.closest('[hidden]') && c.labels?.length === 0 && !c.getAttribute('aria-label') && !c.textContent.trim())
+            .map((c) => c.id || c.outerHTML));
+        assert.deepEqual(unnamed, []);
+    });
+
+    test('Chiudi ends the program: the window is gone, and can be opened again', async () => {
+        const page = await openPage(session);
+        await page.click('#ChiudiBtn');
+        assert.equal(await page.isVisible('#Form1'), false);
+        assert.equal(await page.isVisible('#closed'), true);
+    });
+});
