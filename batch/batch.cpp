@@ -1,13 +1,15 @@
 #include "batch.h"
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
+#include <memory>
+#if !defined(__EMSCRIPTEN__)
+#include <condition_variable>
 #include <deque>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <thread>
+#endif
 
 #include "columns.h"
 #include "csv.h"
@@ -261,6 +263,7 @@ void Work(RowStage &stage, Block &block) {
     }
 }
 
+#if !defined(__EMSCRIPTEN__)
 // The three stages with `jobs` workers: a reader thread, the workers, and this thread writing
 // the blocks in input order. At most 2 * jobs + 2 blocks exist, so memory does not grow with
 // the input.
@@ -365,6 +368,8 @@ void RunManyJobs(const RowContext &context, BlockReader &blocks, BlockWriter &wr
     }
 }
 
+#endif
+
 std::string Plural(long n, const char *one, const char *many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -385,7 +390,7 @@ constexpr std::size_t kEncodingLookahead = 2 << 20;
 }  // namespace
 
 int Run(const Options &options, std::FILE *input, std::string_view inputName, std::FILE *output,
-        std::FILE *errors, PageSink *pages) {
+        std::FILE *errors, PageSink *pages, Encoding *readAs) {
     const std::string name(inputName);
     auto fail = [&](long line, const std::string &message) {
         std::fprintf(errors, "tributello-batch: %s:%ld: %s\n", name.c_str(), line, message.c_str());
@@ -446,6 +451,9 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
         return fail(e.line, e.what());
     }
 
+    if (readAs != nullptr) {
+        *readAs = encoding;
+    }
     RowContext context;
     context.options = &options;
     context.name = name;
