@@ -6,13 +6,21 @@
 #include <QPageSize>
 #include <QStringList>
 
+#include <cstdio>
+
 #include "report_printer.h"
 
 namespace tributello::batch {
 
 void StartPdfApplication(int &argc, char **argv) {
-    // No display: the PDF needs fonts, not a screen.
+    // No display: the PDF needs fonts, not a screen. Qt's own notes about the session (no
+    // runtime folder, and the like) are not the tool's to print; its errors still are.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) {
+            std::fprintf(stderr, "tributello-batch: %s\n", text.toLocal8Bit().constData());
+        }
+    });
     static QGuiApplication application(argc, argv);
 }
 
