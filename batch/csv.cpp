@@ -1,6 +1,8 @@
 #include "csv.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 
@@ -41,12 +43,27 @@ int CountLineEnds(const char *begin, const char *end, int next) {
     return count;
 }
 
-long CountLineEndsFast(const char *begin, const char *end) {
+// The LFs of [begin, end), eight bytes at a time: a byte equal to LF becomes zero after the
+// exclusive or, and each zero byte sets exactly its own top bit below.
+long CountLineFeeds(const char *begin, const char *end) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kFeeds = 0x0A0A0A0A0A0A0A0AULL;
     long count = 0;
-    for (const char *c = begin; (c = static_cast<const char *>(std::memchr(c, '\n', end - c)));
-         ++c) {
-        ++count;
+    const char *c = begin;
+    for (; end - c >= 8; c += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, c, 8);
+        const std::uint64_t t = word ^ kFeeds;
+        const std::uint64_t zeros = ~(((t & kLow7) + kLow7) | t | kLow7);
+        count += std::popcount(zeros);
     }
+    for (; c < end; ++c) {
+        count += *c == '\n';
+    }
+    return count;
+}
+
+long CountLineEndsFast(const char *begin, const char *end) {
+    long count = CountLineFeeds(begin, end);
     // A CR counts where no LF follows it (CR-only or mixed line ends).
     for (const char *c = begin; (c = static_cast<const char *>(std::memchr(c, '\r', end - c)));
          ++c) {
