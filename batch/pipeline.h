@@ -70,4 +70,9 @@ private:
     std::vector<std::string_view> lines_;
 };
 
+// Runs the three stages: `blocks` read, each block's rows done by `jobs` workers (RowStage), the
+// outcomes written by `writer` in input order, until the input ends or the writer stops the run.
+void RunPipeline(const RowContext &context, BlockReader &blocks, BlockWriter &writer,
+                 unsigned jobs);
+
 }  // namespace tributello::batch
