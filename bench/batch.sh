@@ -63,15 +63,21 @@ for i in "${!commands[@]}"; do
 done
 
 echo
-echo "peak memory (resident), in MB:"
+echo "peak memory (resident, MB) at 10^5 and 10^7 rows, and the time of the 10^7 rows:"
 make_list 100000 >"$work/small.csv"
 make_list 10000000 >"$work/large.csv"
+start=$(date +%s%N)
+cat "$work/large.csv" | cat >/dev/null
+echo "  copy of the 10^7 rows through a pipe: $(( ($(date +%s%N) - start) / 1000000 )) ms"
 for j in 1 "$jobs"; do
     for mode in "" "--report"; do
         small=$(/usr/bin/time -f %M $tb -j "$j" $mode "$work/small.csv" 2>&1 >/dev/null | tail -1)
-        large=$(/usr/bin/time -f %M $tb -j "$j" $mode "$work/large.csv" 2>&1 >/dev/null | tail -1)
-        printf '  %2s jobs %-9s 10^5 rows %6.1f   10^7 rows %6.1f   ratio %.2f\n' "$j" \
-            "${mode:-CSV}" "$((small))e-3" "$((large))e-3" "$(echo "$large / $small" | bc -l)"
+        read -r large seconds < <(/usr/bin/time -f '%M %e' $tb -j "$j" $mode "$work/large.csv" \
+            2>&1 >/dev/null | tail -1)
+        awk -v j="$j" -v mode="${mode:-CSV}" -v small="$small" -v large="$large" \
+            -v seconds="$seconds" 'BEGIN {
+            printf "  %2s jobs %-9s %6.1f MB  %6.1f MB  ratio %.2f   %6.2f s, %5.2f M rows/s\n",
+                   j, mode, small / 1000, large / 1000, large / small, seconds, 10 / seconds }'
     done
 done
 rm -f "$work/large.csv"
