@@ -1,304 +1,249 @@
 #include "batch.h"
 
-#include <array>
-#include <cerrno>
-#include <cstdint>
 #include <cstring>
 
-#include "checks.h"
-#include "cp1252.h"
+#include "columns.h"
 #include "csv.h"
-#include "ici.h"
-#include "output.h"
+#include "pipeline.h"
+#include "rows.h"
 
 namespace tributello::batch {
 namespace {
 
-// The columns the tool reads, in the window's reading order for the numbers.
-enum Column {
-    kRendita,
-    kAliquota,
-    kDetrazione,
-    kPercentuale,
-    kMesi,
-    kRivalutazione,
-    kNome,
-    kCognome,
-    kCodiceFiscale,
-    kColumnCount
-};
-constexpr std::array<const char *, kColumnCount> kColumnNames = {
-    "rendita",       "aliquota", "detrazione", "percentuale",   "mesi",
-    "rivalutazione", "nome",     "cognome",    "codice_fiscale"};
-constexpr int kNumericColumns = kNumberFields;
-static_assert(kRendita == static_cast<int>(NumberField::kRendita) &&
-              kRivalutazione == static_cast<int>(NumberField::kRivalutazione));
+std::string Plural(long n, const char *one, const char *many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
-constexpr const char *kResultColumns[] = {"saldo",      "detrazione_spettante", "acconto",
-                                          "saldo_rata", "detrazione_rata",      "esito"};
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) {
-            return false;
+// The index of the first byte outside ASCII in `bytes`, or npos.
+std::size_t FirstNonAscii(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
+            return i;
         }
     }
-    return true;
+    return std::string_view::npos;
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
+// The encoding is told by the first byte outside ASCII within this much of the input.
+constexpr std::size_t kEncodingLookahead = 2 << 20;
+
+// The start of a list: its delimiter, header and encoding.
+struct ListStart {
+    char delimiter = ';';
+    CsvRecord header;
+    Encoding encoding = Encoding::kUtf8;
+};
+
+// A failure of the whole list, at a line.
+struct ListError {
+    long line = 1;
+    std::string message;
+};
+
+// Reads the header and tells the encoding: given, or told by a byte-order mark, or by the first
+// byte outside ASCII within kEncodingLookahead.
+std::optional<ListError> OpenList(const Options &options, CsvReader &reader, ListStart &list) {
+    try {
+        reader.ReadMore(1 << 16);
+        const std::string_view start = reader.Pending();
+        if (start.size() >= 2 &&
+            (start.substr(0, 2) == "\xFF\xFE" || start.substr(0, 2) == "\xFE\xFF")) {
+            return ListError{1,
+                             "il file \u00E8 in UTF-16: salvarlo come \"CSV UTF-8\" o come \"CSV "
+                             "(delimitato dal separatore di elenco)\""};
+        }
+        if (options.delimiter) {
+            list.delimiter = *options.delimiter;
+            reader.UseDelimiter(list.delimiter);
+        } else {
+            list.delimiter = reader.DetectDelimiter();
+        }
+        if (!reader.Next(list.header)) {
+            return ListError{reader.Line(), "il file \u00E8 vuoto: manca l'intestazione"};
+        }
+        if (options.encoding) {
+            list.encoding = *options.encoding;
+            return std::nullopt;
+        }
+        if (reader.HadByteOrderMark()) {
+            return std::nullopt;
+        }
+        std::optional<Encoding> told;
+        for (const std::string &field : list.header.fields) {
+            if (!told) {
+                told = EncodingOfFirstNonAscii(field);
+            }
+        }
+        for (std::size_t scanned = 0; !told;) {
+            const std::string_view pending = reader.Pending();
+            const std::size_t at = FirstNonAscii(pending.substr(scanned));
+            if (at != std::string_view::npos &&
+                (scanned + at + 4 <= pending.size() || reader.AtEnd())) {
+                told = EncodingOfFirstNonAscii(pending.substr(scanned + at));
+                break;
+            }
+            if (at == std::string_view::npos) {
+                scanned = pending.size();
+            }
+            if (reader.AtEnd() || pending.size() >= kEncodingLookahead) {
+                break;
+            }
+            reader.ReadMore(std::min(2 * pending.size() + (1 << 16), kEncodingLookahead + 16));
+        }
+        list.encoding = told.value_or(Encoding::kUtf8);
+        return std::nullopt;
+    } catch (const CsvError &e) {
+        return ListError{e.line, e.what()};
+    }
 }
 
-bool IsAscii(std::string_view s) {
-    // Eight bytes at a time: a byte outside ASCII has its top bit set.
-    std::uint64_t bits = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, s.data() + i, 8);
-        bits |= word;
+// What every row shares: the header's columns, the encodings, the separator, the reports' texts.
+std::optional<ListError> MakeContext(const Options &options, const CsvReader &reader,
+                                     const ListStart &list, PageSink *pages, RowContext &context) {
+    const CsvRecord &header = list.header;
+    context.options = &options;
+    context.delimiter = list.delimiter;
+    context.input = list.encoding;
+    context.output = options.outputEncoding.value_or(OutputEncoding{
+        list.encoding, list.encoding == Encoding::kUtf8 && reader.HadByteOrderMark()});
+    context.lineEnd = std::string(reader.FirstLineEnd());
+    if (header.fields.size() > kMaxFields) {
+        return ListError{header.line, "l'intestazione ha pi\u00F9 di 4096 colonne"};
     }
-    for (; i < s.size(); ++i) {
-        bits |= static_cast<unsigned char>(s[i]);
+    for (std::size_t i = 0; i < header.fields.size(); ++i) {
+        const std::string &field = header.fields[i];
+        if (FirstInvalidByte(field, list.encoding) != std::string_view::npos) {
+            return ListError{header.line, std::string("il testo dell'intestazione non \u00E8 ") +
+                                              EncodingName(list.encoding) + " valido (colonna " +
+                                              std::to_string(i + 1) + ")"};
+        }
+        std::string utf8;
+        AppendConverted(utf8, field, list.encoding, Encoding::kUtf8);
+        context.header.push_back(std::move(utf8));
     }
-    return (bits & 0x8080808080808080ULL) == 0;
+    std::string error;
+    const auto columns = FindColumns(context.header, list.delimiter, error);
+    if (!columns) {
+        return ListError{header.line, error};
+    }
+    context.columns = *columns;
+    if (options.separator == list.delimiter) {
+        const std::string shown = list.delimiter == '\t' ? "tab" : std::string(1, list.delimiter);
+        return ListError{header.line, "il separatore decimale \"" + shown +
+                                          "\" \u00E8 anche il delimitatore dei campi: indicare "
+                                          "l'altro con --decimal (o il delimitatore con "
+                                          "--delimiter)"};
+    }
+    context.otherSeparator = options.separator == ',' ? '.' : options.separator == '.' ? ',' : '\0';
+    AppendConverted(context.separator, std::string_view(&options.separator, 1), Encoding::kCp1252,
+                    context.output.encoding);
+    if (options.report) {
+        context.report.emplace(options.date, options.separator, context.output.encoding,
+                               context.lineEnd);
+    }
+    if (pages != nullptr) {
+        context.pages.emplace(options.date, options.separator, Encoding::kUtf8, "\n");
+    }
+    return std::nullopt;
+}
+
+// The output's first bytes: the byte-order mark, and in CSV the header with the added columns.
+std::optional<ListError> Head(const RowContext &context, const CsvRecord &header,
+                              ByteBuffer &head) {
+    if (context.output.encoding == Encoding::kUtf8 && context.output.byteOrderMark) {
+        head.Room(3);
+        head.Write("\xEF\xBB\xBF");
+    }
+    if (context.options->report) {
+        return std::nullopt;
+    }
+    for (const std::string &field : header.fields) {
+        std::string converted;
+        if (!AppendConverted(converted, field, context.input, context.output.encoding)) {
+            return ListError{header.line,
+                             "un nome di colonna non ha posto in Windows-1252, la codifica "
+                             "dell'uscita"};
+        }
+        AppendField(head, converted, context.delimiter);
+        head.Room(1);
+        head.Put(context.delimiter);
+    }
+    for (std::size_t i = 0; i < kResultColumns.size(); ++i) {
+        head.Room(32);
+        head.Write(kResultColumns[i]);
+        if (i + 1 < kResultColumns.size()) {
+            head.Put(context.delimiter);
+        }
+    }
+    head.Room(2);
+    head.Write(context.lineEnd);
+    return std::nullopt;
+}
+
+// The summary on standard error: rows read, accepted and refused, the first refused line, and
+// the other decimal separator where it would read most of the rows that are refused.
+void Summary(const RowContext &context, const RunStats &stats, std::FILE *errors) {
+    const Options &options = *context.options;
+    std::string summary = "tributello-batch: " + context.name + ": " +
+                          Plural(stats.rows, "riga letta", "righe lette") + ", " +
+                          Plural(stats.accepted, "accettata", "accettate") + ", " +
+                          Plural(stats.refused, "rifiutata", "rifiutate");
+    if (stats.refused > 0) {
+        summary += " (la prima alla riga " + std::to_string(stats.firstRefusedLine) + ")";
+    }
+    std::fprintf(errors, "%s\n", summary.c_str());
+    if (context.otherSeparator != 0 && 2 * stats.notANumber > stats.rows &&
+        2 * stats.otherSeparatorReads > stats.notANumber) {
+        std::fprintf(errors,
+                     "tributello-batch: %s: in %s un numero non si legge con il separatore "
+                     "decimale \"%c\"%s, ma con \"%c\" s\u00EC: provare --decimal %c\n",
+                     context.name.c_str(), Plural(stats.notANumber, "riga", "righe").c_str(),
+                     options.separator, options.separatorFromSystem ? " (quello del sistema)" : "",
+                     context.otherSeparator, context.otherSeparator);
+    }
 }
 
 }  // namespace
 
-RowResult CheckRow(const RowTexts &row, char separator) {
-    const CheckOutcome outcome =
-        CheckComputation({row.rendita, row.aliquota, row.detrazione, row.percentuale, row.mesi,
-                          row.rivalutazione, row.nome, row.cognome, row.codiceFiscale},
-                         separator);
-    RowResult result;
-    result.amounts = outcome.amounts;
-    switch (outcome.stop) {
-        case CheckStop::kNotANumber:
-            // NumberField counts the columns in the same order as kColumnNames.
-            result.esito = std::string(kColumnNames[static_cast<int>(outcome.field)]) +
-                           ": non \u00E8 un numero";
-            break;
-        case CheckStop::kOverflow:
-            result.esito = "importo fuori scala";
-            break;
-        case CheckStop::kNomeEmpty:
-            result.esito = "nome vuoto";
-            break;
-        case CheckStop::kCognomeEmpty:
-            result.esito = "cognome vuoto";
-            break;
-        case CheckStop::kCodiceFiscaleEmpty:
-            result.esito = "codice fiscale vuoto";
-            break;
-        case CheckStop::kSaldoNotAboveZero:
-            result.esito = "importo zero o negativo";
-            break;
-        case CheckStop::kReport:
-            if (outcome.percentualeTooHigh) {
-                result.esito = "percentuale superiore a 100";
-            }
-            if (outcome.mesiTooMany) {
-                result.esito += result.esito.empty() ? "" : "; ";
-                result.esito += "mesi superiori a 12";
-            }
-            if (result.esito.empty()) {
-                result.accepted = true;
-                result.esito = "ok";
-            }
-            break;
-    }
-    return result;
-}
-
 int Run(const Options &options, std::FILE *input, std::string_view inputName, std::FILE *output,
-        std::FILE *errors) {
-    const std::string name(inputName);
-    auto fail = [&](long line, const std::string &message) {
-        std::fprintf(errors, "tributello-batch: %s, riga %ld: %s\n", name.c_str(), line,
-                     message.c_str());
+        std::FILE *errors, PageSink *pages, Encoding *readAs) {
+    RowContext context;
+    context.name = std::string(inputName);
+    auto fail = [&](const ListError &error) {
+        std::fprintf(errors, "tributello-batch: %s:%ld: %s\n", context.name.c_str(), error.line,
+                     error.message.c_str());
         return kFailed;
     };
-
     CsvReader reader(input);
-    CsvRecord header;
-    int columns[kColumnCount];
-    std::size_t headerSize = 0;
-    char delimiter = ';';
-    try {
-        delimiter = reader.DetectDelimiter();
-        if (!reader.Next(header)) {
-            return fail(1, "il file è vuoto: manca l'intestazione");
-        }
-    } catch (const CsvError &e) {
-        return fail(e.line, e.what());
+    ListStart list;
+    if (const auto error = OpenList(options, reader, list)) {
+        return fail(*error);
     }
-    headerSize = header.fields.size();
-    for (const auto &f : header.fields) {
-        if (!IsValidUtf8(f)) {
-            return fail(header.line, "il testo non è UTF-8 valido");
-        }
+    if (readAs != nullptr) {
+        *readAs = list.encoding;
     }
-    for (int c = 0; c < kColumnCount; ++c) {
-        columns[c] = -1;
-        for (std::size_t i = 0; i < headerSize; ++i) {
-            if (EqualsIgnoringCase(TrimBlanks(header.fields[i]), kColumnNames[c])) {
-                columns[c] = static_cast<int>(i);
-                break;
-            }
-        }
+    ByteBuffer head;
+    if (const auto error = MakeContext(options, reader, list, pages, context)) {
+        return fail(*error);
     }
-    std::string missing;
-    for (int c = 0; c < kNumericColumns; ++c) {
-        if (columns[c] < 0) {
-            missing += missing.empty() ? "" : ", ";
-            missing += kColumnNames[c];
-        }
-    }
-    if (!missing.empty()) {
-        return fail(header.line, "l'intestazione non ha le colonne: " + missing);
+    if (const auto error = Head(context, list.header, head)) {
+        return fail(*error);
     }
 
-    Output out(output, delimiter, options.separator);
-    if (!options.report) {
-        std::size_t most = MostFieldBytes(header.fields);
-        for (const char *column : kResultColumns) {
-            most += std::strlen(column) + 1;
-        }
-        out.Reserve(most);
-        for (std::size_t i = 0; i < headerSize; ++i) {
-            out.Field(header.fields[i]);
-            out.Delimiter();
-        }
-        for (const char *column : kResultColumns) {
-            out.Write(column);
-            column == kResultColumns[5] ? out.Put('\n') : out.Delimiter();
-        }
-    }
-
-    int status = kAllAccepted;
-    CsvRecord record;
-    std::string converted[kColumnCount];
-    const std::string empty;
-    auto writeFailed = [&] {
-        std::fprintf(errors, "tributello-batch: errore di scrittura: %s\n", std::strerror(errno));
+    BlockWriter writer(output, errors, pages);
+    if (!writer.WriteBytes(head.View())) {
         return kFailed;
-    };
-    while (true) {
-        try {
-            if (!reader.Next(record)) {
-                break;
-            }
-        } catch (const CsvError &e) {
-            if (!out.Flush()) {
-                return writeFailed();
-            }
-            return fail(e.line, e.what());
-        }
-        if (record.fields.size() > headerSize) {
-            if (!out.Flush()) {
-                return writeFailed();
-            }
-            return fail(record.line, "la riga ha " + std::to_string(record.fields.size()) +
-                                         " campi, l'intestazione ne ha " +
-                                         std::to_string(headerSize));
-        }
-        bool ascii = true;
-        for (const auto &f : record.fields) {
-            if (!IsAscii(f)) {
-                ascii = false;
-                if (!IsValidUtf8(f)) {
-                    if (!out.Flush()) {
-                        return writeFailed();
-                    }
-                    return fail(record.line, "il testo non è UTF-8 valido");
-                }
-            }
-        }
-        record.fields.resize(headerSize);
-
-        std::string_view texts[kColumnCount];
-        for (int c = 0; c < kColumnCount; ++c) {
-            const std::string &field = columns[c] < 0 ? empty : record.fields[columns[c]];
-            if (ascii || IsAscii(field)) {
-                texts[c] = field;
-            } else {
-                converted[c] = *Utf8ToCp1252(field);
-                texts[c] = converted[c];
-            }
-        }
-        const RowResult result = CheckRow({texts[kRendita], texts[kAliquota], texts[kDetrazione],
-                                           texts[kPercentuale], texts[kMesi], texts[kRivalutazione],
-                                           texts[kNome], texts[kCognome], texts[kCodiceFiscale]},
-                                          options.separator);
-        if (!result.accepted) {
-            status = kSomeRefused;
-            if (options.report || options.listRefused) {
-                std::fprintf(errors, "tributello-batch: %s, riga %ld: %s\n", name.c_str(),
-                             record.line, result.esito.c_str());
-            }
-        }
-
-        if (options.report) {
-            if (result.accepted) {
-                const PaymentReport report =
-                    BuildPaymentReport({texts[kNome], texts[kCognome], texts[kCodiceFiscale],
-                                        texts[kAliquota], texts[kRendita]},
-                                       result.amounts, options.date, options.separator);
-                for (const std::string &line : report) {
-                    const std::string utf8 = Cp1252ToUtf8(line);
-                    if (!out.Reserve(utf8.size() + 2)) {
-                        return writeFailed();
-                    }
-                    out.Write(utf8);
-                    out.Put('\n');
-                }
-                out.Put('\n');
-            }
-        } else {
-            const std::size_t most = MostFieldBytes(record.fields) +
-                                     5 * (Output::kMostAmountBytes + 1) + 2 * result.esito.size() +
-                                     3;
-            if (!out.Reserve(most)) {
-                return writeFailed();
-            }
-            for (std::size_t i = 0; i < headerSize; ++i) {
-                out.Field(record.fields[i]);
-                out.Delimiter();
-            }
-            if (result.accepted) {
-                const IciAmounts &a = result.amounts;
-                for (const double amount :
-                     {a.saldo, a.detrazioneSpettante, a.acconto, a.saldoRata, a.detrazioneRata}) {
-                    out.Amount(amount);
-                    out.Delimiter();
-                }
-            } else {
-                for (int i = 0; i < 5; ++i) {
-                    out.Delimiter();
-                }
-            }
-            out.Field(result.esito);
-            out.Put('\n');
-        }
     }
-    if (!out.Flush()) {
-        return writeFailed();
+    BlockReader blocks(reader, list.delimiter, context.name);
+    RunPipeline(context, blocks, writer, options.jobs);
+    if (writer.Failed() || !writer.Finish()) {
+        return kFailed;
     }
-    return status;
+    if (!options.quiet) {
+        Summary(context, writer.Stats(), errors);
+    }
+    std::fflush(errors);
+    return writer.Stats().refused > 0 ? kSomeRefused : kAllAccepted;
 }
 
 }  // namespace tributello::batch

@@ -1,4 +1,8 @@
 // The batch tool: the window's computation for every building of a CSV list.
+//
+// A run is a pipeline of three stages that one job and many jobs share: the input is read in
+// blocks of whole records (pipeline.h), each block's rows are checked and computed and their
+// output composed (rows.h), and the blocks are written out in input order.
 #pragma once
 
 #include <cstdio>
@@ -7,16 +11,32 @@
 #include <string_view>
 #include <vector>
 
+#include "encoding.h"
 #include "report.h"
 
 namespace tributello::batch {
 
+// What the output is written in.
+struct OutputEncoding {
+    Encoding encoding = Encoding::kUtf8;
+    bool byteOrderMark = false;
+};
+
 struct Options {
-    char separator = '.';      // decimal separator (Windows-1252 byte) for reading and writing
-    Date date;                 // the date whose year the reports show
-    bool report = false;       // write the payment reports instead of the CSV
-    bool listRefused = false;  // name every refused row in the messages, as --report does
-    std::string file = "-";    // the input, "-" for standard input
+    char separator = '.';                          // decimal separator (Windows-1252 byte)
+    bool separatorFromSystem = false;              // taken from the regional settings, not given
+    std::optional<char> delimiter;                 // the field delimiter; detected when absent
+    Date date;                                     // the date whose year the reports show
+    bool report = false;                           // write the payment reports instead of the CSV
+    std::optional<Encoding> encoding;              // the input's; detected when absent
+    std::optional<OutputEncoding> outputEncoding;  // the input's when absent
+    unsigned jobs = 1;                             // rows computed in parallel by this many threads
+    bool quiet = false;                            // no line per refused row, no summary
+    std::string file = "-";                        // the input, "-" for standard input
+    std::string output;                            // the output file; standard output when empty
+    std::string pdf;                               // the PDF of the reports; none when empty
+    bool version = false;                          // -V: print the version and stop
+    bool help = false;                             // -h: print the usage and stop
 };
 
 // Exit statuses.
@@ -24,34 +44,33 @@ inline constexpr int kAllAccepted = 0;
 inline constexpr int kSomeRefused = 1;
 inline constexpr int kFailed = 2;
 
+// Where the pages of the reports go (the PDF of --pdf): one page for each accepted row, in input
+// order, each the report's 23 lines in UTF-8.
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    virtual void Page(const std::vector<std::string_view> &lines) = 0;
+};
+
 // Reads the list from `input` (named `inputName` in messages), writes the CSV or the reports to
-// `output` and messages to `errors`, and returns the exit status.
+// `output`, the pages to `pages` when there is one, and messages to `errors`; returns the exit
+// status. A write error on `output` ends the run with kFailed.
+// `readAs`, when given, receives the encoding the input was read in.
 int Run(const Options &options, std::FILE *input, std::string_view inputName, std::FILE *output,
-        std::FILE *errors);
+        std::FILE *errors, PageSink *pages = nullptr, Encoding *readAs = nullptr);
 
-// The verdict on one row: "ok", or why it was refused.
-struct RowResult {
-    bool accepted = false;
-    IciAmounts amounts;
-    std::string esito;  // UTF-8
-};
-
-// The six numeric texts and the three names of a row, as Windows-1252 bytes.
-struct RowTexts {
-    std::string_view rendita, aliquota, detrazione, percentuale, mesi, rivalutazione;
-    std::string_view nome, cognome, codiceFiscale;
-};
-
-// Applies the window's checks in the window's order: the six numbers (rendita, aliquota,
-// detrazione, percentuale, mesi, rivalutazione), overflow, the three names, the saldo above
-// zero, then the share and the months.
-RowResult CheckRow(const RowTexts &row, char separator);
-
-// Parses the command line. Returns nothing, after writing a message to `errors`, for a usage
-// error; sets `help` for --help. `today` is the default date.
+// Parses the command line (UTF-8 arguments). Returns nothing, after writing a one-line message
+// to `errors`, for a usage error. `separator` is the system's decimal separator, `today` the
+// default date and `jobs` the default number of jobs.
 std::optional<Options> ParseArguments(const std::vector<std::string> &arguments, char separator,
-                                      const Date &today, bool &help, std::FILE *errors);
+                                      const Date &today, unsigned jobs, std::FILE *errors);
 
-extern const char *const kUsage;
+// The text of --help and of --version. `withPdf` when the build has the printing code.
+std::string UsageText(bool withPdf);
+std::string VersionText();
+
+// The allowed decimal separators and field delimiters, as the usage errors name them.
+bool AllowedSeparator(char separator);
+bool AllowedDelimiter(char delimiter);
 
 }  // namespace tributello::batch

@@ -1,17 +1,68 @@
-// A streaming reader of CSV records (RFC 4180: fields in double quotes may hold the delimiter,
-// line breaks and doubled quotes), reading its input in large blocks so that memory does not
-// grow with the length of the file.
+// Reading CSV (RFC 4180: a field in double quotes may hold the delimiter, line breaks and doubled
+// quotes). A line ends with LF, CRLF or a lone CR, so that lists from every system read alike.
+//
+// Two layers: ScanRecord splits the bytes of one record into fields, as the pipeline's stages
+// do on blocks of the input; CsvReader reads records one by one from a file, for the header and
+// for the tools that want records without the pipeline.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tributello::batch {
 
-// A line that is not valid CSV, or input that cannot be read.
+// The longest record the tool reads, and the most fields it keeps of one; a longer record is
+// refused by itself (a header that long ends the run).
+inline constexpr std::size_t kMaxRecordBytes = 1 << 20;
+inline constexpr std::size_t kMaxFields = 4096;
+
+// What is wrong with a record, if anything. A record with a problem still has its fields, read
+// on as if the offending quote were an ordinary character.
+enum class RecordProblem {
+    kNone,
+    kTextAfterQuote,  // a character after the closing quote of a field
+    kQuoteInside,     // a quote inside a field that does not begin with one
+    kTooManyFields,   // more than kMaxFields; the rest are not kept
+    kUnterminated,    // the input ends inside quotes
+};
+
+// One record split into fields. The views point into the scanned bytes, or into `unquoted` for
+// a quoted field that held doubled quotes.
+struct ScannedRecord {
+    std::vector<std::string_view> fields;
+    std::string unquoted;    // room for the fields whose doubled quotes were undone
+    std::size_t length = 0;  // bytes of the record, its line end included
+    int lineEnds = 0;        // line ends passed, those inside quotes and the record's own
+    bool quoted = false;     // some field was in quotes
+    RecordProblem problem = RecordProblem::kNone;
+    std::size_t problemOffset = 0;  // where the problem lies, from the record's first byte
+    int problemLineEnds = 0;        // line ends before it (for its line number)
+};
+
+// Scans the record at the start of `bytes`, fields split at `delimiter`. `atEnd` says that no
+// input follows `bytes`; otherwise a record that reaches the end of `bytes` is incomplete and
+// false is returned (a lone CR at the very end, too, since an LF may follow). Empty lines are
+// records with one empty field: the caller skips them.
+bool ScanRecord(std::string_view bytes, char delimiter, bool atEnd, ScannedRecord &record);
+
+// Where the last complete record of `bytes` ends, when `bytes` begins with a record: the length
+// of the complete records, 0 when there is none. Counts their line ends in `lineEnds`.
+std::size_t CompleteRecords(std::string_view bytes, char delimiter, long &lineEnds);
+
+// True when `offset` of `record` (which begins a record) lies inside a quoted field; then
+// `quote` is where that field's opening quote stands.
+bool InsideQuotesAt(std::string_view record, char delimiter, std::size_t offset,
+                    std::size_t &quote);
+
+// The delimiter of a header line: the first ";", "," or tab outside quotes, ";" when there is none.
+char DetectDelimiter(std::string_view line);
+
+// A record that cannot be read: an unterminated quote, a record over the limits, or input that
+// cannot be read.
 class CsvError : public std::runtime_error {
 public:
     CsvError(long line, const std::string &message) : std::runtime_error(message), line(line) {}
@@ -23,32 +74,59 @@ struct CsvRecord {
     long line = 0;                    // the line on which the record begins
 };
 
+// Records one by one from a file, read in large blocks, so that memory does not grow with the
+// length of the file.
 class CsvReader {
 public:
     explicit CsvReader(std::FILE *input);
 
-    // Skips a UTF-8 byte-order mark and picks the delimiter: the first ";", "," or tab on the
-    // first line (";" when there is none). Call once, before the first Next.
+    // Skips a UTF-8 byte-order mark and the empty lines before the first record, and picks the
+    // delimiter from its line (DetectDelimiter). Call once, before the first Next.
     char DetectDelimiter();
+    // The delimiter is given: skips the byte-order mark and the empty lines only.
+    void UseDelimiter(char delimiter);
 
     // Reads the next record, skipping empty lines. Returns false at the end of the input.
-    // Throws CsvError for an unterminated quote, a character after a closing quote, a quote
-    // inside an unquoted field, or a read error.
+    // Throws CsvError for a record with a problem, one longer than kMaxRecordBytes, or a read
+    // error.
     bool Next(CsvRecord &record);
 
+    // True when a UTF-8 byte-order mark was skipped.
+    bool HadByteOrderMark() const { return byteOrderMark_; }
+    // The line end of the first record ("\n", "\r\n" or "\r"; "\n" when it had none).
+    std::string_view FirstLineEnd() const { return firstLineEnd_; }
+    // The bytes read but not yet taken by Next, and the line they begin on: what follows the
+    // records read so far.
+    std::string_view Pending() const { return {buffer_.data() + position_, end_ - position_}; }
+    long Line() const { return line_; }
+    bool AtEnd() const { return eof_; }
+    // Reads more input into the pending bytes, with room for at least `want` bytes in all;
+    // false at the end of the input. Throws CsvError for a read error.
+    bool ReadMore(std::size_t want);
+    // Takes `bytes` of the pending bytes, which hold `lineEnds` line ends.
+    void Consume(std::size_t bytes, long lineEnds) {
+        position_ += bytes;
+        line_ += lineEnds;
+    }
+
 private:
-    bool Fill();  // reads more input; false at the end
-    int Peek();   // the next byte, or -1 at the end
-    void Advance() { ++position_; }
+    bool Fill();
+    void SkipEmptyLines();
 
     std::FILE *input_;
     std::vector<char> buffer_;
     std::size_t position_ = 0;
     std::size_t end_ = 0;
     bool eof_ = false;
+    bool byteOrderMark_ = false;
     char delimiter_ = ';';
-    std::array<bool, 256> stops_{};  // the bytes that end an unquoted field
+    std::string_view firstLineEnd_ = "\n";
+    bool firstRecord_ = true;
     long line_ = 1;
+    ScannedRecord scanned_;
 };
+
+// The message for a record's problem, in Italian (UTF-8).
+const char *ProblemText(RecordProblem problem);
 
 }  // namespace tributello::batch

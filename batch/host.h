@@ -21,6 +21,17 @@ void UseBinaryStandardStreams();
 // cannot. On Windows the name is converted to UTF-16, so that names outside the code page work.
 std::FILE *OpenForReading(const std::string &name);
 
+// Opens a new, empty file beside `target` (in the same folder) for writing bytes, and gives its
+// name in `temporary`: the output is written there and put in place only when the run succeeds.
+// Returns null with errno set when it cannot.
+std::FILE *CreateBeside(const std::string &target, std::string &temporary);
+// Puts the file `temporary` in place of `target`, replacing it. False with errno set.
+bool PutInPlace(const std::string &temporary, const std::string &target);
+void RemoveFile(const std::string &name);
+
+// The number of processor cores the program may use (at least 1).
+unsigned CoreCount();
+
 #ifdef _WIN32
 // The arguments after the program name, from the UTF-16 command line, in UTF-8.
 std::vector<std::string> Utf8Arguments(int argc, wchar_t **argv);

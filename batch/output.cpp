@@ -1,59 +1,231 @@
 #include "output.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
 
-#include "cp1252.h"
 #include "ici.h"
 
 namespace tributello::batch {
+
+void ByteBuffer::Grow(std::size_t most) {
+    capacity_ = std::max({size_ + most, 2 * capacity_, std::size_t{1} << 16});
+    auto grown = std::make_unique<char[]>(capacity_);
+    if (size_ > 0) {
+        std::memcpy(grown.get(), data_.get(), size_);
+    }
+    data_ = std::move(grown);
+}
+
+bool NeedsQuotes(std::string_view field, char delimiter) {
+    for (const char c : field) {
+        if (c == delimiter || c == '"' || c == '\n' || c == '\r') {
+            return true;
+        }
+    }
+    return false;
+}
+
+void AppendField(ByteBuffer &out, std::string_view field, char delimiter) {
+    out.Room(2 * field.size() + 2);
+    if (!NeedsQuotes(field, delimiter)) {
+        out.Write(field);
+        return;
+    }
+    out.Put('"');
+    for (const char c : field) {
+        if (c == '"') {
+            out.Put('"');
+        }
+        out.Put(c);
+    }
+    out.Put('"');
+}
+
 namespace {
-// The block is written out once it holds this much.
-constexpr std::size_t kFlushSize = 1 << 16;
+
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// n in decimal at `out`, two digits at a time from the last; returns the number of digits.
+std::size_t WriteUnsigned(char *out, unsigned long long n) {
+    std::size_t count = 1;
+    for (unsigned long long rest = n; rest >= 10; rest /= 10) {
+        ++count;
+    }
+    char *end = out + count;
+    while (n >= 100) {
+        const auto pair = static_cast<unsigned>(n % 100) * 2;
+        n /= 100;
+        *--end = kPairs[pair + 1];
+        *--end = kPairs[pair];
+    }
+    if (n >= 10) {
+        *--end = kPairs[n * 2 + 1];
+        *--end = kPairs[n * 2];
+    } else {
+        *--end = static_cast<char>('0' + n);
+    }
+    return count;
+}
+
+// Whole cents as the report writes them: euros, then the cents without a trailing zero.
+std::size_t WriteCents(char *out, long long k, std::string_view separator) {
+    if (k == 0) {
+        out[0] = '0';
+        return 1;
+    }
+    const unsigned long long cents = static_cast<unsigned long long>(k < 0 ? -k : k);
+    std::size_t n = 0;
+    if (k < 0) {
+        out[n++] = '-';
+    }
+    n += WriteUnsigned(out + n, cents / 100);
+    const unsigned part = static_cast<unsigned>(cents % 100);
+    if (part != 0) {
+        std::memcpy(out + n, separator.data(), separator.size());
+        n += separator.size();
+        out[n++] = static_cast<char>('0' + part / 10);
+        if (part % 10 != 0) {
+            out[n++] = static_cast<char>('0' + part % 10);
+        }
+    }
+    return n;
+}
+
 }  // namespace
 
-bool Output::Reserve(std::size_t most) {
-    if (size_ + most <= capacity_) {
-        return true;
-    }
-    if (size_ >= kFlushSize && !Flush()) {
-        return false;
-    }
-    if (size_ + most > capacity_) {
-        capacity_ = std::max(size_ + most, 2 * kFlushSize);
-        auto grown = std::make_unique<char[]>(capacity_);
-        if (size_ > 0) {  // the first block has nothing to keep, and data_ is still null
-            std::memcpy(grown.get(), data_.get(), size_);
+std::size_t WriteAmount(char *out, double rounded, std::string_view separator) {
+    if (!(std::fabs(rounded) < 1e13)) {
+        // Beyond whole cents: the report's own rule, its separator byte replaced.
+        char text[kMaxAmountTextSize];
+        const std::size_t length = WriteAmountText(text, rounded, '\x01');
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < length; ++i) {
+            if (text[i] == '\x01') {
+                std::memcpy(out + n, separator.data(), separator.size());
+                n += separator.size();
+            } else {
+                out[n++] = text[i];
+            }
         }
-        data_ = std::move(grown);
+        return n;
     }
-    return true;
+    // `rounded` is the double nearest to k / 100 for an integer k below 10^15 < 2^53, so
+    // rounded * 100 lies within k * 2^-52 < 0.25 of k: the nearest integer is k.
+    return WriteCents(out, rounded == 0 ? 0 : std::llrint(rounded * 100.0), separator);
 }
 
-bool Output::Flush() {
-    // Nothing gathered yet means no block at all: fwrite must not see its null pointer.
-    const bool ok = (size_ == 0 || std::fwrite(data_.get(), 1, size_, file_) == size_) &&
-                    std::fflush(file_) == 0;
-    size_ = 0;
-    return ok;
-}
-
-// An amount holds digits, "-", "E" and the separator, so only the separator can need quotes
-// or UTF-8.
-void Output::Amount(double amount) {
-    const double rounded = RoundDecimals(amount, 2);
-    if (plainAmounts_) {
-        size_ += WriteAmountText(data_.get() + size_, rounded, separator_);
+std::size_t WriteRoundedAmount(char *out, double amount, std::string_view separator) {
+    if (!(std::fabs(amount) < 9e12)) {
+        return WriteAmount(out, RoundDecimals(amount, 2), separator);
+    }
+    // amount = m * 2^-s with m a 53-bit integer; RoundDecimals takes x = amount * 100 (exact in
+    // the wide format: 60 bits), x + 0.5 (exact as long as s < 64) and its floor z, then writes
+    // z / 100, whose text is z's euros and cents. The same z from integers:
+    std::uint64_t bits;
+    std::memcpy(&bits, &amount, sizeof bits);
+    const bool negative = (bits >> 63) != 0;
+    const int field = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+    int s = 1075 - field;  // the weight of m's last bit is 2^-s
+    if (field == 0) {
+        s = 1074;  // subnormal
     } else {
-        Field(Cp1252ToUtf8(AmountText(rounded, separator_)));
+        m |= std::uint64_t{1} << 52;
     }
+    long long z = 0;
+    if (s <= 0) {
+        z = static_cast<long long>(m * 100) << -s;  // a whole number already (below 9e14)
+        z = negative ? -z : z;
+    } else if (s < 64) {
+        const std::uint64_t x = m * 100;  // below 2^60
+        const std::uint64_t half = std::uint64_t{1} << (s - 1);
+        const std::uint64_t sum = x + half;
+        std::uint64_t q = sum >> s;
+        if (negative) {
+            // floor(-X + 0.5) = -ceil(X - 0.5): one less than floor(X + 0.5) when X + 0.5 is a
+            // whole number.
+            if ((sum & ((std::uint64_t{1} << s) - 1)) == 0 && q > 0) {
+                --q;
+            }
+            z = -static_cast<long long>(q);
+        } else {
+            z = static_cast<long long>(q);
+        }
+    }
+    // s >= 64: |x| < 2^60 * 2^-64 < 1/2, and floor(x + 0.5) is 0.
+    return WriteCents(out, z, separator);
 }
 
-std::size_t MostFieldBytes(const std::vector<std::string> &fields) {
-    std::size_t most = 0;
-    for (const std::string &field : fields) {
-        most += 2 * field.size() + 3;
+ReportTemplate::ReportTemplate(const Date &date, char separator, Encoding encoding,
+                               std::string_view lineEnd) {
+    AppendConverted(separator_, std::string_view(&separator, 1), Encoding::kCp1252, encoding);
+    // Marks for the five fields, and amounts whose texts are single digits that name them.
+    const ReportFields marks{"\x01", "\x02", "\x03", "\x04", "\x05"};
+    IciAmounts amounts;
+    amounts.saldo = 1;
+    amounts.detrazioneSpettante = 2;
+    amounts.acconto = 3;
+    amounts.saldoRata = 4;
+    amounts.detrazioneRata = 5;
+    const PaymentReport lines = BuildPaymentReport(marks, amounts, date, separator);
+    // Amount lines are those whose text ends in one of the digits above, after "€:...".
+    std::string text;
+    auto flush = [&](int slot) {
+        Piece piece;
+        AppendConverted(piece.text, text, Encoding::kCp1252, encoding);
+        piece.slot = slot;
+        fixedBytes_ += piece.text.size();
+        pieces_.push_back(std::move(piece));
+        text.clear();
+    };
+    for (const std::string &line : lines) {
+        std::string_view rest = line;
+        const bool amount = rest.size() > 6 && rest.substr(rest.size() - 6, 5) == "\x80:...";
+        if (amount) {
+            const int which = rest.back() - '1';  // 0 saldo ... 4 detrazioneRata
+            text.append(rest.substr(0, rest.size() - 1));
+            flush(5 + which);
+        } else {
+            for (const char c : rest) {
+                if (c >= '\x01' && c <= '\x05') {
+                    flush(c - 1);
+                } else {
+                    text.push_back(c);
+                }
+            }
+        }
+        text.append(lineEnd);
+    }
+    text.append(lineEnd);
+    flush(-1);
+}
+
+std::size_t ReportTemplate::MostBytes(const std::string_view (&fields)[5]) const {
+    std::size_t most = fixedBytes_ + 6 * kMostAmountBytes;
+    for (const std::string_view f : fields) {
+        most += f.size();
     }
     return most;
+}
+
+void ReportTemplate::Compose(ByteBuffer &out, const std::string_view (&fields)[5],
+                             const IciAmounts &a) const {
+    out.Room(MostBytes(fields));
+    const double amounts[5] = {a.saldo, a.detrazioneSpettante, a.acconto, a.saldoRata,
+                               a.detrazioneRata};
+    for (const Piece &piece : pieces_) {
+        out.Write(piece.text);
+        if (piece.slot >= 5) {
+            out.Advance(WriteRoundedAmount(out.End(), amounts[piece.slot - 5], separator_));
+        } else if (piece.slot >= 0) {
+            out.Write(fields[piece.slot]);
+        }
+    }
 }
 
 }  // namespace tributello::batch

@@ -121,6 +121,29 @@ Wide ScalePowerOfTen(Wide x, std::int64_t n) {
 }
 
 Wide ReadNumber(std::string_view text, char separator) {
+    // The common text, up to 19 digits with or without a separator and nothing else ("1234,56",
+    // "7", "100"), in one pass: the same exact integer and the same scaling as below.
+    if (!text.empty() && text.size() <= kExactDigits + 1) {
+        std::uint64_t exact = 0;
+        std::size_t digits = 0, fraction = 0;
+        bool separated = false, plain = true;
+        for (const char c : text) {
+            if (IsDigit(c) && digits < kExactDigits) {
+                exact = exact * 10 + static_cast<std::uint64_t>(c - '0');
+                ++digits;
+                fraction += separated;
+            } else if (c == separator && !separated) {
+                separated = true;
+            } else {
+                plain = false;
+                break;
+            }
+        }
+        if (plain && digits > 0) {
+            return ScalePowerOfTen(static_cast<Wide>(exact), -static_cast<std::int64_t>(fraction));
+        }
+    }
+
     std::size_t i = 0;
     const std::size_t size = text.size();
     auto skipBlanks = [&] {

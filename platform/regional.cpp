@@ -15,7 +15,11 @@ char DecimalSeparator() {
     }
     const QString first = symbol.left(symbol.front().isHighSurrogate() ? 2 : 1);
     const auto single = Utf8ToCp1252(first.toUtf8().toStdString());
-    return single && single->size() == 1 ? single->front() : '?';
+    // A symbol that Windows-1252 cannot hold (Arabic, Persian) would become "?": a full stop
+    // stands in for it, as for no symbol at all.
+    return single && single->size() == 1 && (single->front() != '?' || first == "?")
+               ? single->front()
+               : '.';
 }
 
 }  // namespace tributello::platform

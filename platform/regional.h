@@ -5,7 +5,7 @@
 namespace tributello::platform {
 
 // The decimal separator: the first character of the user's decimal symbol as a Windows-1252 byte,
-// "?" when that code page cannot hold it, and a full stop when the settings give none. Read anew
+// and a full stop when the settings give none or a character that code page cannot hold. Read anew
 // on every call, so that a change of the settings applies to the next command. On Linux the
 // symbol is the system locale's (QLocale::system()); on Windows it is the user default locale's
 // LOCALE_SDECIMAL, with the user's own choice in the regional settings.

@@ -25,8 +25,13 @@ char DecimalSeparator() {
     char utf8[8];
     const int bytes =
         WideCharToMultiByte(CP_UTF8, 0, symbol.data(), units, utf8, sizeof utf8, nullptr, nullptr);
-    const auto single = Utf8ToCp1252(std::string(utf8, bytes > 0 ? bytes : 0));
-    return single && single->size() == 1 ? single->front() : '?';
+    const std::string first(utf8, bytes > 0 ? bytes : 0);
+    const auto single = Utf8ToCp1252(first);
+    // A symbol that Windows-1252 cannot hold (Arabic, Persian) would become "?": a full stop
+    // stands in for it, as for no symbol at all.
+    return single && single->size() == 1 && (single->front() != '?' || first == "?")
+               ? single->front()
+               : '.';
 }
 
 }  // namespace tributello::platform

@@ -83,15 +83,7 @@ void ReportPrinter::BeginJob() {
     }
     printing_ = true;
 
-    // 14 points at the job's resolution: a character height (internal leading excluded) of
-    // 14 × R / 72 units rounded to the nearest unit, 58 at 300 dots per inch, 117 at 600.
-    QFont font(QString::fromLatin1(kReportFace));
-    font.setStyleHint(QFont::SansSerif);
-    // Plain text output: each character takes its own advance, with no kerning between pairs.
-    font.setKerning(false);
-    font.setPixelSize(static_cast<int>(std::lround(kReportPointSize * Resolution() / 72.0)));
-    canvas_.setFont(font);
-    canvas_.setPen(QColor(Qt::black));
+    SetReportFont(canvas_, Resolution());
 }
 
 void ReportPrinter::EndJob() {
@@ -107,22 +99,38 @@ int ReportPrinter::TextHeight() const {
     return metrics.ascent() + metrics.descent();
 }
 
+void SetReportFont(QPainter &canvas, int resolution) {
+    // 14 points at the job's resolution: a character height (internal leading excluded) of
+    // 14 × R / 72 units rounded to the nearest unit, 58 at 300 dots per inch, 117 at 600.
+    QFont font(QString::fromLatin1(kReportFace));
+    font.setStyleHint(QFont::SansSerif);
+    // Plain text output: each character takes its own advance, with no kerning between pairs.
+    font.setKerning(false);
+    font.setPixelSize(static_cast<int>(std::lround(kReportPointSize * resolution / 72.0)));
+    canvas.setFont(font);
+    canvas.setPen(QColor(Qt::black));
+}
+
+void DrawReportLines(QPainter &canvas, const QStringList &lines) {
+    const QFontMetrics metrics = canvas.fontMetrics();
+    const int height = metrics.ascent() + metrics.descent();
+    const int ascent = metrics.ascent();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].isEmpty()) {
+            continue;
+        }
+        // drawText takes the baseline; the cell's top lies one ascent above it. The text is
+        // drawn as it stands: no wrapping, no clipping, no line breaks interpreted.
+        const qreal top = kReportOffset + static_cast<qreal>(i) * height;
+        canvas.drawText(QPointF(kReportOffset, top + ascent), lines[i]);
+    }
+}
+
 void PrintReport(const QStringList &lines) {
     ReportPrinter &printer = ReportPrinter::Instance();
     printer.BeginJob();
     try {
-        QPainter &canvas = printer.Canvas();
-        const int height = printer.TextHeight();
-        const int ascent = canvas.fontMetrics().ascent();
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (lines[i].isEmpty()) {
-                continue;
-            }
-            // drawText takes the baseline; the cell's top lies one ascent above it. The text is
-            // drawn as it stands: no wrapping, no clipping, no line breaks interpreted.
-            const qreal top = kReportOffset + static_cast<qreal>(i) * height;
-            canvas.drawText(QPointF(kReportOffset, top + ascent), lines[i]);
-        }
+        DrawReportLines(printer.Canvas(), lines);
     } catch (...) {
         // A job interrupted by a failure is ended at once, so the printer object is free again
         // for the next Print; the page goes out with what was drawn until then.

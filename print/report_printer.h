@@ -79,6 +79,15 @@ private:
     bool printing_ = false;
 };
 
+// The canvas font of the report at `resolution` device units per inch: 14-point black
+// "Liberation Sans" (a character height of 14 × R / 72 units, rounded), without kerning.
+void SetReportFont(QPainter &canvas, int resolution);
+// Draws the report's lines on the page begun on `canvas`, whose font SetReportFont has set: line
+// i (from 0) has the top-left corner of its text at (kReportOffset, kReportOffset + i × H), H
+// being the font's ascent plus descent; an empty line draws nothing but keeps its place. The
+// same page for the printer and for the batch tool's PDF.
+void DrawReportLines(QPainter &canvas, const QStringList &lines);
+
 // The Print command: prints `lines`, the report area's lines as they stand, as one page of the
 // system's default printer, without a dialog. Line i (from 0) has the top-left corner of its
 // text at (kReportOffset, kReportOffset + i × H), H being ReportPrinter::TextHeight(); an empty

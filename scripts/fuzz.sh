@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(number amount_text csv utf8_to_cp1252 cp1252_to_utf8)
+[ ${#targets[@]} -gt 0 ] || targets=(number amount_text csv batch utf8_to_cp1252 cp1252_to_utf8)
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTRIBUTELLO_BUILD_GUI=OFF -DBUILD_TESTING=OFF -DTRIBUTELLO_BUILD_BENCHMARKS=OFF \

@@ -44,11 +44,16 @@ check 0 samples/immobili.csv
 check 0 --report --date 2006-06-01 samples/immobili.csv
 check 0 -
 check 0 "$work/long-header.csv"
-check 0 tests/batch/faults/bom-tab-quoted.csv
-check 1 tests/batch/faults/refused-rows.csv
+check 0 -j 4 samples/immobili.csv
+check 0 --pdf "$work/elenco.pdf" samples/immobili.csv
 check 1 --report tests/batch/faults/refused-rows.csv
-for fault in unterminated-quote text-after-quote invalid-utf8 too-many-fields missing-columns empty; do
-    check 2 "tests/batch/faults/$fault.csv"
+# The fault fixtures and the status each must give (tests/batch/faults/README.md).
+for fault in invalid-utf8:0 blank-before-header:0 bom-crlf:0 quoted-comma-header:0 \
+    names-outside-cp1252:0 bom-tab-quoted:1 refused-rows:1 text-after-quote:1 too-many-fields:1 \
+    excel-cp1252:1 name-line-break:1 short-row:1 cr-only-quoted:1 malformed-rows:1 \
+    undefined-cp1252:1 unterminated-quote:2 missing-columns:2 empty:2 duplicate-columns:2 \
+    result-column-clash:2 utf16:2; do
+    check "${fault#*:}" "tests/batch/faults/${fault%:*}.csv"
 done
 check 2 --date 2006-13-01 samples/immobili.csv
 check 2 /nonexistent.csv

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: EUPL-1.2
+// The batch tool in the process: its stages, its options and the fault fixtures, on every
+// platform (the Windows build runs these under wine).
 #include "batch.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +9,21 @@
 #include <windows.h>
 #endif
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "columns.h"
+#include "cp1252.h"
+#include "csv.h"
+#include "ici.h"
+#include "output.h"
+#include "rows.h"
 
 namespace tributello::batch {
 namespace {
@@ -56,16 +68,22 @@ std::string ReadBackAndClose(std::FILE *file) {
     return text;
 }
 
-// Runs the tool on an input held in memory.
-Outcome RunOn(const std::string &input, bool report = false, char separator = ',') {
-    Options options;
-    options.separator = separator;
-    options.date = {2006, 5, 10};
-    options.report = report;
+std::string ReadFile(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Runs the tool on `input` held in memory, with the command line `arguments` (a comma as the
+// system's separator, 10 May 2006 as today, one job unless they say otherwise).
+Outcome RunWith(const std::vector<std::string> &arguments, const std::string &input) {
+    std::FILE *err = TemporaryFile();
+    const auto options = ParseArguments(arguments, ',', {2006, 5, 10}, 1, err);
+    if (!options) {
+        return {kFailed, "", ReadBackAndClose(err)};
+    }
     std::FILE *in = FileHolding(input);
     std::FILE *out = TemporaryFile();
-    std::FILE *err = TemporaryFile();
-    const int status = Run(options, in, "elenco.csv", out, err);
+    const int status = Run(*options, in, "elenco.csv", out, err);
     std::fclose(in);
     return {status, ReadBackAndClose(out), ReadBackAndClose(err)};
 }
@@ -79,25 +97,17 @@ std::vector<std::string> Lines(const std::string &text) {
     return lines;
 }
 
-std::string ReadFile(const char *path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 const std::string kHeader =
     "nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;"
     "detrazione;percentuale;mesi\n";
-const std::string kResultHeader =
-    "saldo;detrazione_spettante;acconto;saldo_rata;detrazione_rata;esito";
 
 TEST(Batch, SampleFileGivesTheWindowsAmounts) {
-    const Outcome o = RunOn(ReadFile(TRIBUTELLO_SAMPLE_CSV));
+    const Outcome o = RunWith({}, ReadFile(TRIBUTELLO_SAMPLE_CSV));
     EXPECT_EQ(o.status, kAllAccepted);
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.err, "tributello-batch: elenco.csv: 5 righe lette, 5 accettate, 0 rifiutate\n");
     const std::vector<std::string> expected = {
         "nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;"
-        "mesi;note;" +
-            kResultHeader,
+        "mesi;note;saldo;detrazione_spettante;acconto;saldo_rata;detrazione_rata;esito",
         "ALFA;BETA;ABCDEF12G34H567I;1000,00;5;7;103,29;100;12;abitazione principale;"
         "631,71;103,29;315,86;315,86;51,65;ok",
         "ALFA;BETA;ABCDEF12G34H567I;850,50;5;6,5;103,29;50;6;met\u00E0, da giugno;"
@@ -123,7 +133,7 @@ TEST(Batch, RefusedRowsNameTheirReasonInTheWindowsOrder) {
         {"A;B;C;1000;x;7;0;100;y", "mesi: non \u00E8 un numero"},
         {"A;B;C;1000;x;7;0;100;12", "rivalutazione: non \u00E8 un numero"},
         {"A;B;C;1000;5;;0;100;12", "aliquota: non \u00E8 un numero"},
-        {"A;B;C;1000;5;7;1.000;100;12", "detrazione: non \u00E8 un numero"},
+        {"A;B;C;1000;5;7;1.00;100;12", "detrazione: non \u00E8 un numero"},  // loose grouping
         {"A;B;C;1000;5;7;0;\t100;12", "percentuale: non \u00E8 un numero"},
         // Numbers are checked before names.
         {";;;1000;5;7;0;100;x", "mesi: non \u00E8 un numero"},
@@ -143,151 +153,456 @@ TEST(Batch, RefusedRowsNameTheirReasonInTheWindowsOrder) {
     }
     input += "A;B;C;1000;5;7;0;100,5;12,5\n";  // just inside both ranges
 
-    const Outcome o = RunOn(input);
+    const Outcome o = RunWith({}, input);
     EXPECT_EQ(o.status, kSomeRefused);
     const std::vector<std::string> lines = Lines(o.out);
+    const std::vector<std::string> messages = Lines(o.err);
     ASSERT_EQ(lines.size(), std::size(cases) + 2);
+    ASSERT_EQ(messages.size(), std::size(cases) + 1);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const std::string esito = cases[i].esito;
         // Five empty amounts, then the verdict, quoted when it holds the delimiter.
         const std::string tail =
             ";;;;;;" + (esito.find(';') == std::string::npos ? esito : "\"" + esito + "\"");
         EXPECT_EQ(lines[i + 1], cases[i].row + tail);
+        EXPECT_EQ(messages[i],
+                  "tributello-batch: elenco.csv:" + std::to_string(i + 2) + ": " + esito);
     }
     EXPECT_EQ(lines.back().substr(lines.back().rfind(';') + 1), "ok");
+    EXPECT_EQ(messages.back(),
+              "tributello-batch: elenco.csv: 17 righe lette, 1 accettata, 16 rifiutate (la prima "
+              "alla riga 2)");
 }
 
-TEST(Batch, HeaderColumnsAnyOrderAnyCaseNamesOptional) {
-    // Comma-delimited, a byte-order mark, no name columns, an extra column carried through.
-    const std::string input =
-        "\xEF\xBB\xBFMESI,Percentuale,extra,Detrazione,aliquota,rivalutazione,RENDITA\r\n"
-        "12,100,\"a,\"\"b\"\"\",103.29,7,5,1000.00\r\n";
-    const Outcome o = RunOn(input, false, '.');
-    EXPECT_EQ(o.status, kSomeRefused);
-    EXPECT_EQ(Lines(o.out).at(0),
-              "MESI,Percentuale,extra,Detrazione,aliquota,rivalutazione,RENDITA,saldo,"
-              "detrazione_spettante,acconto,saldo_rata,detrazione_rata,esito");
-    EXPECT_EQ(Lines(o.out).at(1), "12,100,\"a,\"\"b\"\"\",103.29,7,5,1000.00,,,,,,nome vuoto");
-}
-
-TEST(Batch, AmountsAreQuotedWhenTheSeparatorIsTheDelimiter) {
-    const Outcome o = RunOn(
-        "nome\tcognome\tcodice_fiscale\trendita\trivalutazione\taliquota\t"
-        "detrazione\tpercentuale\tmesi\n"
-        "A\tB\tC\t1000,00\t5\t7\t103,29\t100\t12\n",
-        false, ',');
-    EXPECT_EQ(Lines(o.out).at(1),
-              "A\tB\tC\t1000,00\t5\t7\t103,29\t100\t12\t631,71\t103,29\t"
-              "315,86\t315,86\t51,65\tok");
-    const Outcome comma = RunOn(
-        "nome,cognome,codice_fiscale,rendita,rivalutazione,aliquota,detrazione,percentuale,mesi\n"
-        "A,B,C,\"1000,00\",5,7,\"103,29\",100,12\n");
-    EXPECT_EQ(Lines(comma.out).at(1),
-              "A,B,C,\"1000,00\",5,7,\"103,29\",100,12,\"631,71\",\"103,29\",\"315,86\","
-              "\"315,86\",\"51,65\",ok");
-}
-
-TEST(Batch, ShortRowsReadMissingFieldsAsEmpty) {
-    const Outcome o = RunOn(kHeader + "A;B;C;1000;5;7\n");
-    EXPECT_EQ(Lines(o.out).at(1), "A;B;C;1000;5;7;;;;;;;;;detrazione: non \u00E8 un numero");
-}
-
-TEST(Batch, NamesAndFieldsReachTheReportAsTyped) {
-    const Outcome o = RunOn(kHeader +
-                                "\"Nicol\u00F2\";\"D'Ars\u00E8\";X1;1000,00;5;7;103,29;100;12\n"
-                                ";B;C;1;1;1;0;100;12\n"
-                                "A;B;C;1000;5;7;0;100;13\n",
-                            true);
-    EXPECT_EQ(o.status, kSomeRefused);
-    const std::vector<std::string> lines = Lines(o.out);
-    ASSERT_EQ(lines.size(), 24u);
-    EXPECT_EQ(lines[0], "--  Tributello   per l'anno  2006  --");
-    EXPECT_EQ(lines[1], " Signor Nicol\u00F2  D'Ars\u00E8");
-    EXPECT_EQ(lines[3], " Aliquota ICI...7   Rendita Catastale \u20AC:..1000,00");
-    EXPECT_EQ(lines[9], " ICI saldo     \u20AC:...631,71");
-    EXPECT_EQ(lines[22], " Detrazione \u20AC:...51,65");
-    EXPECT_EQ(lines[23], "");
-    EXPECT_EQ(o.err,
-              "tributello-batch: elenco.csv, riga 3: nome vuoto\n"
-              "tributello-batch: elenco.csv, riga 4: mesi superiori a 12\n");
-}
-
-TEST(Batch, MissingNumericColumnIsAnErrorOfTheWholeFile) {
-    const Outcome o = RunOn(
-        "nome;cognome;codice_fiscale;rendita;aliquota;detrazione;mesi\n"
-        "A;B;C;1000;7;0;12\n");
-    EXPECT_EQ(o.status, kFailed);
-    EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err,
-              "tributello-batch: elenco.csv, riga 1: l'intestazione non ha le colonne: "
-              "percentuale, rivalutazione\n");
-    EXPECT_EQ(RunOn("").status, kFailed);
-}
-
-struct BrokenCase {
-    const char *name;
-    std::string body;  // after the header and one good row (line 2)
-    const char *message;
+// The fault fixtures: what a user does, and what the tool must do about it.
+struct FixtureCase {
+    const char *file;  // in tests/batch/faults
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> out;  // pieces the output must hold
+    std::vector<std::string> err;  // pieces standard error must hold
 };
 
-TEST(Batch, BrokenLinesStopTheRunAfterTheGoodRows) {
+TEST(Batch, FaultFixtures) {
+    const std::string okRow =
+        "A;B;C;1000,00;5;7;103,29;100;12;631,71;103,29;315,86;315,86;51,65;ok";
+    const FixtureCase cases[] = {
+        // Excel on Italian Windows: Windows-1252, CRLF, a person's header, amounts as shown;
+        // back in Windows-1252 with CRLF, the names byte for byte.
+        {"excel-cp1252.csv",
+         {},
+         1,
+         {"Nome;Cognome;Codice Fiscale;Rendita catastale;Rivalutazione %;Aliquota ICI;Detrazione "
+          "annua;Quota %;Mesi possesso;Note;saldo;",
+          "NICOL\xD2;D'ARS\xC8;ABCDEF12G34H567I;\x80 1.000,00;5;7;103,29 \x80;100;12;met\xE0, "
+          "gi\xE0 pagato;631,71;103,29;315,86;315,86;51,65;ok\r\n",
+          ";850,50;5;6,5;103,29;50;6;\x80 da rimborsare;119,29;25,82;59,65;59,65;12,91;ok\r\n",
+          ";1.234,56;5;4;100,21;100;12;;418,31;100,21;209,15;209,15;50,1;ok\r\n",
+          ";1.23,4;0;6;103,29;50;4;raggruppamento sbagliato;;;;;;rendita: non \xE8 un numero\r\n"},
+         {"elenco.csv:5: rendita: non \u00E8 un numero\n",
+          "4 righe lette, 3 accettate, 1 rifiutata (la prima alla riga 5)"}},
+        {"excel-cp1252.csv",
+         {"--report", "--output-encoding", "utf-8"},
+         1,
+         {" Signor NICOL\u00D2  D'ARS\u00C8\r\n",
+          " Aliquota ICI...7   Rendita Catastale \u20AC:..\u20AC 1.000,00\r\n"},
+         {}},
+        {"blank-before-header.csv", {}, 0, {okRow + "\n"}, {"1 riga letta, 1 accettata"}},
+        {"bom-crlf.csv", {}, 0, {"\xEF\xBB\xBFnome;", okRow + "\r\n"}, {}},
+        {"quoted-comma-header.csv", {}, 0, {"a,b;nome;", "x;" + okRow + "\n"}, {}},
+        // Names with a line break or a control character, which would forge report lines.
+        {"name-line-break.csv",
+         {"--report"},
+         1,
+         {" Signor A  B\n"},
+         {"elenco.csv:2: nome: contiene un a capo o un carattere di controllo\n",
+          "elenco.csv:4: nome: contiene un a capo"}},
+        {"names-outside-cp1252.csv", {"--report"}, 0, {" Signor \u0141UKASZ  \u4E2D\u6751\n"}, {}},
+        {"names-outside-cp1252.csv",
+         {"--report", "--output-encoding", "windows-1252"},
+         1,
+         {},
+         {"elenco.csv:2: nome: un carattere non ha posto in Windows-1252"}},
+        {"duplicate-columns.csv",
+         {},
+         2,
+         {},
+         {"elenco.csv:1: le colonne 4 (\"Rendita\") e 10 (\"Rendita catastale\") sono entrambe "
+          "la colonna rendita"}},
+        {"result-column-clash.csv",
+         {},
+         2,
+         {},
+         {"elenco.csv:1: la colonna 10 (\"esito\") ha il nome di una colonna che lo strumento "
+          "aggiunge"}},
+        {"short-row.csv",
+         {},
+         1,
+         {";;riga 2: la riga ha 6 campi, l'intestazione ne ha 9: ne mancano 3\n"},
+         {"elenco.csv:2: la riga ha 6 campi, l'intestazione ne ha 9: ne mancano 3\n"}},
+        // CR-only line ends, quoted line breaks counted in the line numbers.
+        {"cr-only-quoted.csv",
+         {},
+         1,
+         {"\"due\rrighe\";735;0;367,5;367,5;0;ok\r"},
+         {"elenco.csv:4: rendita: non", "elenco.csv:5: nome vuoto",
+          "elenco.csv:8: mesi superiori"}},
+        {"malformed-rows.csv",
+         {},
+         1,
+         {"riga 2: carattere dopo le virgolette", "riga 3: virgolette dentro un campo",
+          "riga 4: la riga ha 10 campi, l'intestazione ne ha 9", ";735;0;367,5;367,5;0;ok\n"},
+         {"elenco.csv:2:6: carattere dopo le virgolette di chiusura di un campo\n",
+          "elenco.csv:3:4: virgolette dentro un campo senza virgolette\n"}},
+        {"unterminated-quote.csv",
+         {},
+         2,
+         {";735;0;367,5;367,5;0;ok\n"},
+         {"elenco.csv:3: virgolette aperte qui e mai chiuse\n"}},
+        {"undefined-cp1252.csv",
+         {},
+         1,
+         {"citt\xE0;735;",
+          "riga 3: il byte 0x81 non \xE8 un carattere di Windows-1252 (colonna note)"},
+         {"elenco.csv:3:27: il byte 0x81"}},
+        {"utf16.csv", {}, 2, {}, {"elenco.csv:1: il file \u00E8 in UTF-16"}},
+        {"grouped-numbers-dot.csv",
+         {"--decimal", "."},
+         1,
+         {"\"\u20AC1,000.00\",5,7,103.29 \u20AC,100,12,631.71,103.29,315.86,315.86,51.65,ok\n",
+          "\"1,0000.00\",5,7,0,100,12,,,,,,rendita: non"},
+         {}},
+        {"grouped-numbers-dot.csv",
+         {},
+         2,
+         {},
+         {"il separatore decimale \",\" \u00E8 anche il "
+          "delimitatore dei campi"}},
+        // An Italian list on a system whose separator is a full stop.
+        {"comma-decimals.csv",
+         {"--decimal", "."},
+         1,
+         {},
+         {"in 2 righe un numero non si legge con il separatore decimale \".\", ma con \",\" "
+          "s\u00EC: provare --decimal ,\n"}},
+    };
+    for (const FixtureCase &c : cases) {
+        SCOPED_TRACE(c.file);
+        const Outcome o =
+            RunWith(c.arguments, ReadFile(std::string(TRIBUTELLO_FAULTS_DIR "/") + c.file));
+        EXPECT_EQ(o.status, c.status) << o.err;
+        for (const std::string &piece : c.out) {
+            EXPECT_NE(o.out.find(piece), std::string::npos) << piece << "\nin:\n" << o.out;
+        }
+        for (const std::string &piece : c.err) {
+            EXPECT_NE(o.err.find(piece), std::string::npos) << piece << "\nin:\n" << o.err;
+        }
+    }
+}
+
+// Blocks of the pipeline: records that straddle them, over-long records, many jobs.
+std::string MixedList(int rows) {
+    std::mt19937 random(7);
+    std::string text = kHeader.substr(0, kHeader.size() - 1) + ";note\r\n";
+    for (int i = 0; i < rows; ++i) {
+        const int kind = static_cast<int>(random() % 10);
+        const std::string cents = std::to_string(10 + random() % 90);
+        std::string row = "A" + std::to_string(i) + ";B;C;" + std::to_string(500 + i % 3000) + "," +
+                          cents + ";5;7;103,29;100;12;";
+        if (kind == 0) {
+            row += "\"una nota\r\nsu due righe; con \"\"virgolette\"\"\"";
+        } else if (kind == 1) {
+            row = "A;\"B\"x;C;1;5;7;0;100;12;";
+        } else if (kind == 2) {
+            row = "A;B;C;1.0;5;7;0;100;12;" + std::string(random() % 300, 'x');
+        } else {
+            row += "nota " + std::to_string(i);
+        }
+        text += row + (kind == 3 ? "\r" : "\r\n");
+    }
+    return text;
+}
+
+TEST(Batch, ManyJobsWriteWhatOneJobWrites) {
+    const std::string list = MixedList(40000);  // about 2.5 MB: ten blocks
+    const Outcome one = RunWith({"-j", "1"}, list);
+    ASSERT_EQ(one.status, kSomeRefused);
+    EXPECT_NE(one.err.find("40000 righe lette"), std::string::npos) << one.err;
+    for (const char *jobs : {"2", "5"}) {
+        for (const char *mode : {"--quiet", "--report"}) {
+            const Outcome many = RunWith({"-j", jobs, mode}, list);
+            const Outcome single = RunWith({"-j", "1", mode}, list);
+            EXPECT_EQ(many.status, single.status);
+            EXPECT_TRUE(many.out == single.out) << jobs << " jobs, " << mode;
+            EXPECT_TRUE(many.err == single.err) << jobs << " jobs, " << mode;
+        }
+    }
+}
+
+TEST(Batch, OverlongRecordsAreRefusedByThemselves) {
     const std::string good = "A;B;C;1000;5;7;0;100;12\n";
-    const BrokenCase cases[] = {
-        {"unterminated quote", "A;\"B;C;1000;5;7;0;100;12\nA;B\n", "riga 3: virgolette non chiuse"},
-        {"invalid UTF-8", "A\xE8;B;C;1000;5;7;0;100;12\n",
-         "riga 3: il testo non \u00E8 UTF-8 valido"},
-        {"too many fields", "A;B;C;1000;5;7;0;100;12;extra\n",
-         "riga 3: la riga ha 10 campi, l'intestazione ne ha 9"},
-        {"text after a closing quote", "A;\"B\"x;C;1000;5;7;0;100;12\n",
-         "riga 3: carattere dopo le virgolette di chiusura di un campo"},
-        // The quoted line break moves the count on: the broken record begins on line 4.
-        {"line count across quoted breaks", "\"A\nA\";B;C;1000;5;7;0;100;12\nA;B;C;1;2;3;4;5;6;7\n",
-         "riga 5: la riga ha 10 campi, l'intestazione ne ha 9"},
+    const std::string delimiters(3 << 20, ';');  // three MiB of empty fields
+    const Outcome o = RunWith({}, kHeader + good + delimiters + "\n" + good);
+    EXPECT_EQ(o.status, kSomeRefused);
+    EXPECT_NE(o.err.find("elenco.csv:3: la riga supera 1 MiB\n"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("3 righe lette, 2 accettate, 1 rifiutata"), std::string::npos);
+    const std::vector<std::string> lines = Lines(o.out);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], ";;;;;;;;;;;;;;riga 3: la riga supera 1 MiB");
+    EXPECT_EQ(lines[3], lines[1]);
+
+    // A quote that does not close within the limit is a broken quote: the run ends there.
+    const Outcome quote =
+        RunWith({}, kHeader + good + "A;\"B\n" + std::string(2 << 20, 'x') + "\"\n" + good);
+    EXPECT_EQ(quote.status, kFailed);
+    EXPECT_NE(quote.err.find("elenco.csv:3: virgolette aperte qui e non chiuse entro 1 MiB"),
+              std::string::npos)
+        << quote.err;
+}
+
+TEST(Batch, HeaderErrors) {
+    EXPECT_EQ(RunWith({}, "").err,
+              "tributello-batch: elenco.csv:1: il file \u00E8 vuoto: manca "
+              "l'intestazione\n");
+    const Outcome missing = RunWith({}, "Nome;Cognome;Rendita;Quota\nA;B;1;2\n");
+    EXPECT_EQ(missing.status, kFailed);
+    EXPECT_EQ(
+        missing.err,
+        "tributello-batch: elenco.csv:1: mancano le colonne aliquota (cercata come: "
+        "aliquota, aliquota ici, aliquota per mille); detrazione (cercata come: detrazione, "
+        "detrazione annua, detrazione totale, detrazione ici); mesi (cercata come: mesi, mesi "
+        "possesso, mesi di possesso); rivalutazione (cercata come: rivalutazione, "
+        "rivalutazione %, rivalutazione percentuale); l'intestazione letta \u00E8: "
+        "Nome;Cognome;Rendita;Quota\n");
+    const Outcome zero = RunWith({}, std::string(2 << 20, '\0'));
+    EXPECT_EQ(zero.status, kFailed);
+    EXPECT_NE(zero.err.find("l'intestazione supera 1 MiB"), std::string::npos) << zero.err;
+}
+
+TEST(Columns, FoundAsAPersonNamesThem) {
+    const std::vector<std::pair<std::string, Column>> names = {
+        {"Codice Fiscale", kCodiceFiscale},
+        {"CF", kCodiceFiscale},
+        {"cod.fiscale", kCodiceFiscale},
+        {"Rendita catastale", kRendita},
+        {"RENDITA_CATASTALE", kRendita},
+        {"Mesi possesso", kMesi},
+        {"mesi di possesso", kMesi},
+        {"Quota %", kPercentuale},
+        {"%", kPercentuale},
+        {"Percentuale possesso", kPercentuale},
+        {"Aliquota ICI", kAliquota},
+        {"Detrazione annua", kDetrazione},
+        {"Rivalutazione %", kRivalutazione},
+        {"Rivalutazióne", kRivalutazione},
+        {" Nome ", kNome},
+        {"cognome-proprietario", kCognome},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const Outcome o = RunOn(kHeader + good + c.body);
-        EXPECT_EQ(o.status, kFailed);
-        EXPECT_EQ(o.err, std::string("tributello-batch: elenco.csv, ") + c.message + "\n");
-        const std::vector<std::string> lines = Lines(o.out);
-        ASSERT_GE(lines.size(), 2u);
-        EXPECT_EQ(lines[1], "A;B;C;1000;5;7;0;100;12;735;0;367,5;367,5;0;ok");
-        // Nothing of the broken record is written.
-        const std::size_t expectedLines = std::string(c.name) == "line count across quoted breaks"
-                                              ? 4u  // its good multi-line record stands
-                                              : 2u;
-        EXPECT_EQ(lines.size(), expectedLines);
+    for (const auto &[name, column] : names) {
+        std::vector<std::string> header = {"rendita",     "aliquota", "detrazione",
+                                           "percentuale", "mesi",     "rivalutazione"};
+        if (column < kNumericColumns) {
+            header.erase(header.begin() + column);
+        }
+        header.push_back(name);
+        std::string error;
+        const auto index = FindColumns(header, ';', error);
+        ASSERT_TRUE(index) << name << ": " << error;
+        EXPECT_EQ(header[(*index)[column]], name);
     }
 }
 
-TEST(Arguments, UsageErrors) {
-    const std::vector<std::vector<std::string>> bad = {
-        {"--date", "2006-02-30"}, {"--date", "06-01-01"}, {"--date"},         {"--separator", ",,"},
-        {"--separator", ""},      {"--frobnicate"},       {"a.csv", "b.csv"},
+TEST(Numbers, AsSpreadsheetsWriteThem) {
+    struct Case {
+        const char *text;
+        char separator;
+        const char *plain;  // what the number rule reads
     };
-    for (const auto &arguments : bad) {
-        bool help = false;
+    const Case cases[] = {
+        {"1.234,56", ',', "1234,56"},
+        {"\x80 1.234,56", ',', "1234,56"},
+        {"1.234,56 \x80", ',', "1234,56"},
+        {"  \x80\x31.234.567", ',', "1234567"},
+        {"-1.000", ',', "-1000"},
+        {"1,234.56", '.', "1234.56"},
+        {"\x80 12", ',', "12"},
+        {"12\x80", '.', "12"},
+        // Looser forms stay as they are, and the number rule refuses them.
+        {"1.23,4", ',', "1.23,4"},
+        {"1234.567,8", ',', "1234.567,8"},
+        {"1.2345", ',', "1.2345"},
+        {".123", ',', ".123"},
+        {"1,234.5", ',', "1,234.5"},
+        {"1.234,5.6", ',', "1.234,5.6"},
+        {"\x80 1 \x80", ',', "\x80 1 \x80"},
+        {"1\x80\x32", ',', "1\x80\x32"},
+        {"1.234", '\xB7', "1.234"},
+        {"1234,5", ',', "1234,5"},
+    };
+    for (const Case &c : cases) {
+        std::string scratch;
+        EXPECT_EQ(SpreadsheetNumber(c.text, c.separator, scratch), c.plain) << c.text;
+    }
+}
+
+TEST(Output, AmountsAsTheReportWritesThem) {
+    // Whole cents below 10^13 from integer arithmetic, the report's rule above: the same text.
+    std::mt19937_64 random(2006);
+    std::vector<double> values = {
+        0.0,  -0.0, 0.01,   -0.01, 0.05,    0.1, 1, 100, 50.1, 631.71, 9999999999999.99,
+        1e13, 1e15, 1.5e20, 7e299, -3.5e299};
+    for (int i = 0; i < 200000; ++i) {
+        const double magnitude = std::pow(10.0, static_cast<double>(random() % 16));
+        values.push_back((static_cast<double>(random() % 2000001) - 1000000) / 1000000 * magnitude);
+        values.push_back(static_cast<double>(static_cast<long long>(random() % 100000000000000)) /
+                         100);
+    }
+    for (const double value : values) {
+        const double rounded = RoundDecimals(value, 2);
+        for (const char separator : {',', '.'}) {
+            char text[kMostAmountBytes];
+            const std::size_t n = WriteAmount(text, rounded, std::string_view(&separator, 1));
+            ASSERT_EQ(std::string(text, n), AmountText(rounded, separator)) << value;
+        }
+    }
+}
+
+TEST(Output, ReportsAsTheWindowComposesThem) {
+    const ReportFields fields{"NICOL\xD2", "D'ARS\xC8", "ABCDEF12G34H567I", "6,5", "\x80 850,50"};
+    IciInput input;
+    input.rendita = 850.5;
+    input.aliquota = 6.5;
+    input.detrazione = 103.29;
+    input.percentuale = 50;
+    input.mesi = 6;
+    input.rivalutazione = 5;
+    const IciAmounts amounts = ComputeAmounts(input);
+    const PaymentReport report = BuildPaymentReport(fields, amounts, {2010, 3, 1}, ',');
+    for (const Encoding encoding : {Encoding::kCp1252, Encoding::kUtf8}) {
+        std::string expected;
+        for (const std::string &line : report) {
+            expected += encoding == Encoding::kUtf8 ? Cp1252ToUtf8(line) : line;
+            expected += "\r\n";
+        }
+        expected += "\r\n";
+        std::string texts[5];
+        const std::string_view raw[5] = {fields.nome, fields.cognome, fields.codiceFiscale,
+                                         fields.aliquota, fields.rendita};
+        std::string_view shown[5];
+        for (int i = 0; i < 5; ++i) {
+            AppendConverted(texts[i], raw[i], Encoding::kCp1252, encoding);
+            shown[i] = texts[i];
+        }
+        ByteBuffer out;
+        ReportTemplate(Date{2010, 3, 1}, ',', encoding, "\r\n").Compose(out, shown, amounts);
+        EXPECT_EQ(std::string(out.View()), expected);
+    }
+}
+
+TEST(Csv, RecordsAcrossLineEnds) {
+    struct Case {
+        const char *bytes;
+        std::vector<std::string> fields;
+        int lineEnds;
+        RecordProblem problem;
+    };
+    const Case cases[] = {
+        {"a;b\n", {"a", "b"}, 1, RecordProblem::kNone},
+        {"a;b\r\nc", {"a", "b"}, 1, RecordProblem::kNone},
+        {"a;b\rc", {"a", "b"}, 1, RecordProblem::kNone},
+        {"\"a\r\rb\";\"c\"\"d\"\r", {"a\r\rb", "c\"d"}, 3, RecordProblem::kNone},
+        {"\"a\"b;c\n", {"ab", "c"}, 1, RecordProblem::kTextAfterQuote},
+        {"a\"b;c\n", {"a\"b", "c"}, 1, RecordProblem::kQuoteInside},
+        {"a;\"b\nc", {"a", "b\nc"}, 1, RecordProblem::kUnterminated},
+        {";;\n", {"", "", ""}, 1, RecordProblem::kNone},
+    };
+    for (const Case &c : cases) {
+        ScannedRecord record;
+        ASSERT_TRUE(ScanRecord(c.bytes, ';', true, record)) << c.bytes;
+        EXPECT_EQ(std::vector<std::string>(record.fields.begin(), record.fields.end()), c.fields)
+            << c.bytes;
+        EXPECT_EQ(record.lineEnds, c.lineEnds) << c.bytes;
+        EXPECT_EQ(record.problem, c.problem) << c.bytes;
+    }
+    // Incomplete until the input says it ends: a CR may be followed by an LF, a quote by a quote.
+    ScannedRecord record;
+    for (const char *partial : {"a;b", "a;b\r", "a;\"b\"", "a;\"b\n"}) {
+        EXPECT_FALSE(ScanRecord(partial, ';', false, record)) << partial;
+    }
+    long lineEnds = 0;
+    EXPECT_EQ(CompleteRecords("a\nb\r\nc\rd", ';', lineEnds), 7u);
+    EXPECT_EQ(lineEnds, 3);
+    EXPECT_EQ(CompleteRecords("a\n\"b\nc", ';', lineEnds), 2u);
+    EXPECT_EQ(lineEnds, 1);
+    EXPECT_EQ(DetectDelimiter("\"a,b\";c,d"), ';');
+    EXPECT_EQ(DetectDelimiter("\"a;b\"\tc;d"), '\t');
+}
+
+TEST(Arguments, UsageErrorsAreOneLine) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+        {{"--date", "2006-02-30"}, "--date: data non valida"},
+        {{"--date"}, "manca il valore di --date"},
+        {{"--decimal", "5"}, "\"5\" non pu\u00F2 essere il separatore decimale"},
+        {{"--separator", "e"}, "\"e\" non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "-"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", " "}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "\n"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "\""}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", ",,"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "\u20AC", "-d", "\u20AC"}, "--delimiter"},
+        {{"-d", ";", "--decimal", ";"}, "sono entrambi \";\""},
+        {{"-d", "x"}, "non pu\u00F2 essere il delimitatore"},
+        {{"--encoding", "latin9"}, "--encoding: \"latin9\" non \u00E8 una codifica nota"},
+        {{"--output-encoding", "utf-16"}, "--output-encoding"},
+        {{"-j", "0"}, "--jobs: \"0\""},
+        {{"--jobs=x"}, "--jobs: \"x\""},
+        {{"--frobnicate"}, "opzione sconosciuta: --frobnicate"},
+        {{"a.csv", "b.csv"}, "un solo FILE per volta"},
+    };
+    for (const auto &[arguments, message] : bad) {
         std::FILE *err = TemporaryFile();
-        EXPECT_FALSE(ParseArguments(arguments, ',', {2026, 1, 1}, help, err).has_value());
-        EXPECT_NE(ReadBackAndClose(err).find("Uso: tributello-batch"), std::string::npos);
+        EXPECT_FALSE(ParseArguments(arguments, ',', {2026, 1, 1}, 4, err).has_value());
+        const std::string text = ReadBackAndClose(err);
+        EXPECT_NE(text.find(message), std::string::npos) << text;
+        EXPECT_EQ(text.rfind("tributello-batch: ", 0), 0u) << text;
+        EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line: " << text;
+        EXPECT_NE(text.find("--help"), std::string::npos) << text;
     }
 }
 
-TEST(Arguments, Defaults) {
-    bool help = false;
-    auto options = ParseArguments({}, ',', {2026, 12, 22}, help, stderr);
-    ASSERT_TRUE(options);
-    EXPECT_EQ(options->separator, ',');
-    EXPECT_EQ(options->date.year, 2026);
-    EXPECT_EQ(options->file, "-");
-    EXPECT_FALSE(options->report);
-    options = ParseArguments({"--separator", ".", "--date", "2024-02-29", "--report", "x.csv"}, ',',
-                             {2026, 12, 22}, help, stderr);
-    ASSERT_TRUE(options);
-    EXPECT_EQ(options->separator, '.');
-    EXPECT_EQ(options->date.year, 2024);
-    EXPECT_TRUE(options->report);
-    EXPECT_EQ(options->file, "x.csv");
+TEST(Arguments, TheConventionsOfCommandLineTools) {
+    auto parse = [](const std::vector<std::string> &arguments) {
+        const auto options = ParseArguments(arguments, ',', {2026, 12, 22}, 4, stderr);
+        EXPECT_TRUE(options.has_value());
+        return options.value_or(Options{});
+    };
+    Options o = parse({});
+    EXPECT_EQ(o.separator, ',');
+    EXPECT_TRUE(o.separatorFromSystem);
+    EXPECT_EQ(o.date.year, 2026);
+    EXPECT_EQ(o.file, "-");
+    EXPECT_EQ(o.jobs, 4u);
+    EXPECT_FALSE(o.delimiter.has_value());
+    o = parse({"--separator", ".", "--date=2024-02-29", "--report", "-j2", "-d", "tab",
+               "--encoding", "Windows-1252", "--output-encoding=utf-8-bom", "-o", "out.csv", "-q",
+               "x.csv"});
+    EXPECT_EQ(o.separator, '.');
+    EXPECT_FALSE(o.separatorFromSystem);
+    EXPECT_EQ(o.date.year, 2024);
+    EXPECT_TRUE(o.report);
+    EXPECT_EQ(o.jobs, 2u);
+    EXPECT_EQ(o.delimiter, '\t');
+    EXPECT_EQ(o.encoding, Encoding::kCp1252);
+    ASSERT_TRUE(o.outputEncoding.has_value());
+    EXPECT_TRUE(o.outputEncoding->byteOrderMark);
+    EXPECT_EQ(o.output, "out.csv");
+    EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(o.file, "x.csv");
+    EXPECT_EQ(parse({"--decimal=\u00B7"}).separator, '\xB7');
+    EXPECT_EQ(parse({"--", "-strano.csv"}).file, "-strano.csv");
+    EXPECT_EQ(parse({"-"}).file, "-");
+    EXPECT_TRUE(parse({"-h"}).help);
+    EXPECT_TRUE(parse({"--version"}).version);
 }
 
 }  // namespace

@@ -36,11 +36,11 @@ QString Unescape(QString text) {
 
 }  // namespace
 
-QList<PdfLine> ReadLines(const QString &pdf) {
+QList<PdfLine> ReadLines(const QString &pdf, int page) {
+    const QString number = QString::number(page);
     const QString html = QString::fromUtf8(
-        Run(QStringLiteral("pdftotext"),
-            {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
-             QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")}));
+        Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), number,
+                                          QStringLiteral("-l"), number, pdf, QStringLiteral("-")}));
     static const QRegularExpression word(QStringLiteral(
         R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re"));
     struct Word {

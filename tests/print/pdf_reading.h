@@ -20,8 +20,9 @@ struct PdfLine {
     double height = 0;
 };
 
-// The lines of the first page, top to bottom; words on the same baseline form a line.
-QList<PdfLine> ReadLines(const QString &pdf);
+// The lines of a page (the first unless told), top to bottom; words on the same baseline form a
+// line.
+QList<PdfLine> ReadLines(const QString &pdf, int page = 1);
 int PageCount(const QString &pdf);
 QStringList FontNames(const QString &pdf);
 // The box around every dark pixel of the first page rendered at `dpi` (null when blank).

@@ -2,6 +2,7 @@
 // The Print command on a real CUPS server: the page that reaches the print system and the PDF
 // the queue makes of it, and the printer errors without a usable default printer.
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QtGlobal>
@@ -155,9 +156,10 @@ private:
     bool removedDefault_ = false;
 };
 
-// The page of one printed report, checked line by line against where the lines belong.
-void ExpectPage(const QStringList &report, const DriverPage &driver, int job) {
-    const QString spooled = CupsSandbox::SpoolDocument(job);
+// Page `page` of the PDF `spooled`, holding one printed report, checked line by line against
+// where the lines belong.
+void ExpectPageOf(const QStringList &report, const DriverPage &driver, const QString &spooled,
+                  int page) {
     const double unit = 72.0 / driver.resolution;  // points per device unit
     // 14 points as a character height in whole device units, and a line's height: the font's
     // ascent plus descent at that size, each in whole units.
@@ -165,7 +167,6 @@ void ExpectPage(const QStringList &report, const DriverPage &driver, int job) {
     const double ascent = std::round(size * kAscender / kEm);
     const double lineHeight = ascent + std::round(size * kDescender / kEm);
 
-    EXPECT_EQ(cupstest::PageCount(spooled), 1);
     const QStringList fonts = cupstest::FontNames(spooled);
     ASSERT_EQ(fonts.size(), 1) << fonts.join(u' ').toStdString();
     // The face's name, after the prefix of an embedded subset ("ABCDEF+") if any.
@@ -177,7 +178,7 @@ void ExpectPage(const QStringList &report, const DriverPage &driver, int job) {
             printed.append(i);
         }
     }
-    const QList<PdfLine> lines = cupstest::ReadLines(spooled);
+    const QList<PdfLine> lines = cupstest::ReadLines(spooled, page);
     ASSERT_EQ(lines.size(), printed.size());
     const double left = driver.left + 200 * unit;
     const double top = driver.top + 200 * unit;
@@ -201,6 +202,12 @@ void ExpectPage(const QStringList &report, const DriverPage &driver, int job) {
         // Letters of 14 points (as whole units): the word's height is ascent plus descent.
         EXPECT_NEAR(line.height, size * unit * (kAscender + kDescender) / kEm, 0.01);
     }
+}
+
+void ExpectPage(const QStringList &report, const DriverPage &driver, int job) {
+    const QString spooled = CupsSandbox::SpoolDocument(job);
+    EXPECT_EQ(cupstest::PageCount(spooled), 1);
+    ExpectPageOf(report, driver, spooled, 1);
 }
 
 // What the queue made of a job: one page, named after an empty title, looking like the page
@@ -381,6 +388,35 @@ TEST(FirstPrint, WithoutAnyPrinterFailsThenPrintsOnceOneIsInstalled) {
     ASSERT_EQ(jobs.size(), 1);
     EXPECT_EQ(jobs[0].printer, CupsSandbox::Queue());
     ExpectPrinted(jobs[0].id);
+}
+
+// The batch tool's --pdf: one page for each accepted row, each the page that the Print command
+// prints for that row's report (the same checks as the printed pages above), at the resolution
+// of a printer that reports none and with the origin at the page's corner.
+TEST(BatchPdf, EveryAcceptedRowIsThePrintedPage) {
+    const QString folder =
+        QString::fromLocal8Bit(qgetenv("TMPDIR").isEmpty() ? "/tmp" : qgetenv("TMPDIR"));
+    const QString pdf = folder + QStringLiteral("/tributello-batch-test.pdf");
+    QProcess tool;
+    QStringList arguments = {QStringLiteral(TRIBUTELLO_BATCH_PROGRAM)};
+    arguments << QStringLiteral("--decimal") << QStringLiteral(",") << QStringLiteral("--report")
+              << QStringLiteral("--date") << QStringLiteral("2006-05-15") << QStringLiteral("--pdf")
+              << pdf << QStringLiteral(TRIBUTELLO_SAMPLE_CSV);
+    const QString program = arguments.takeFirst();
+    tool.start(program, arguments);
+    ASSERT_TRUE(tool.waitForFinished(60'000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const QStringList reports = QString::fromUtf8(tool.readAllStandardOutput())
+                                    .split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(reports.size(), 5);
+    EXPECT_EQ(cupstest::PageCount(pdf), 5);
+    for (qsizetype page = 0; page < reports.size(); ++page) {
+        SCOPED_TRACE("page " + std::to_string(page + 1));
+        const QStringList lines = reports[page].split(u'\n');
+        ASSERT_EQ(lines.size(), kReportLines);
+        ExpectPageOf(lines, DriverPage{kFallbackResolution, 0, 0}, pdf, static_cast<int>(page + 1));
+    }
+    QFile::remove(pdf);
 }
 
 }  // namespace

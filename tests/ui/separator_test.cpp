@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: EUPL-1.2
-// Under a locale whose decimal separator is a full stop: the fields' own defaults ("00,00") are
-// then no numbers, and the report writes its amounts with the full stop. Run by CTest with such
-// a locale, apart from the other window tests.
+// Under a locale whose decimal separator is a full stop (or a symbol that Windows-1252 cannot hold,
+// for which the full stop stands in): the fields' own defaults ("00,00") are then no numbers, and
+// the report writes its amounts with the full stop. Run by CTest with such locales, apart from
+// the other window tests.
 #include <QTest>
 
 #include "regional.h"

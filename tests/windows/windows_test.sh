@@ -125,8 +125,8 @@ separator_cases=(
     "LANG=it_IT.UTF-8 LC_ALL=en_US.UTF-8|-|."
     "LANG=en_US.UTF-8|,.|,"
     "LANG=it_IT.UTF-8|·|·"
-    "LANG=it_IT.UTF-8|٫|?"
-    "LANG=it_IT.UTF-8|𝟘|?"
+    "LANG=it_IT.UTF-8|٫|."
+    "LANG=it_IT.UTF-8|𝟘|."
     "LANG=it_IT.UTF-8||."
 )
 for number in "${!separator_cases[@]}"; do

@@ -22,7 +22,7 @@ using namespace tributello;
 namespace {
 
 // The decimal separator from the decimal symbol of the user's language: its first character,
-// a full stop where it has none, "?" for a character that Windows-1252 cannot hold.
+// a full stop where it has none or one that Windows-1252 cannot hold (as in the window).
 char SeparatorOf(const char *symbol) {
     const std::string text = symbol;
     if (text.empty()) {
@@ -32,8 +32,11 @@ char SeparatorOf(const char *symbol) {
     while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
         ++length;
     }
-    const std::optional<std::string> single = Utf8ToCp1252(text.substr(0, length));
-    return single && single->size() == 1 ? single->front() : '?';
+    const std::string first = text.substr(0, length);
+    const std::optional<std::string> single = Utf8ToCp1252(first);
+    return single && single->size() == 1 && (single->front() != '?' || first == "?")
+               ? single->front()
+               : '.';
 }
 
 const char *const kStops[] = {
@@ -42,13 +45,9 @@ const char *const kStops[] = {
 const char *const kFields[] = {"rendita",     "aliquota", "detrazione",
                                "percentuale", "mesi",     "rivalutazione"};
 
-std::string result;                // what the last call returned as text
-std::vector<char> scratch;         // where the host puts the texts of a call
-web::Encoding::Kind lastEncoding;  // of the last list
-
-// The page's flags of tb_batch.
-constexpr int kDetect = 1;
-constexpr int kListRefused = 2;
+std::string result;                                     // what the last call returned as text
+std::vector<char> scratch;                              // where the host puts the texts of a call
+batch::Encoding lastEncoding = batch::Encoding::kUtf8;  // of the last list
 
 // The texts of a call, one after the other, each ended by a NUL.
 class Texts {
@@ -148,11 +147,10 @@ EMSCRIPTEN_KEEPALIVE const char *tb_messages() {
 
 // tributello-batch: `texts` holds the decimal symbol, then `count` arguments; the separator of
 // the symbol and the date are the defaults. The input, output and messages go through the host
-// (binding_io.h). `flags` are the page's: kDetect checks the input as text first and reads it as
-// Windows-1252 where it is not UTF-8; kListRefused names every refused row in the messages.
+// (binding_io.h), and everything else is the native tool's own pipeline (batch.h): the same
+// encodings, columns, checks, messages and summary. One job: the module has no threads.
 // Returns the tool's exit status.
-EMSCRIPTEN_KEEPALIVE int tb_batch(const char *texts, int count, int year, int month, int day,
-                                  int flags) {
+EMSCRIPTEN_KEEPALIVE int tb_batch(const char *texts, int count, int year, int month, int day) {
     Texts in(texts);
     const char *symbol = in.Next();
     std::vector<std::string> args;
@@ -166,16 +164,19 @@ EMSCRIPTEN_KEEPALIVE int tb_batch(const char *texts, int count, int year, int mo
         std::fclose(errors);
         return status;
     };
-    bool help = false;
     auto options =
-        batch::ParseArguments(args, SeparatorOf(symbol), Date{year, month, day}, help, errors);
+        batch::ParseArguments(args, SeparatorOf(symbol), Date{year, month, day}, 1, errors);
     if (!options) {
         return finish(batch::kFailed);
     }
-    options->listRefused = (flags & kListRefused) != 0;
-    if (help) {
-        std::fputs(batch::kUsage, output);
+    if (options->help || options->version) {
+        const std::string text = options->help ? batch::UsageText(false) : batch::VersionText();
+        std::fputs(text.c_str(), output);
         return finish(batch::kAllAccepted);
+    }
+    if (!options->pdf.empty() || !options->output.empty()) {
+        std::fprintf(errors, "tributello-batch: --pdf e --output non ci sono nella pagina\n");
+        return finish(batch::kFailed);
     }
     if (const int error = web::OpenInput(options->file)) {
         std::fprintf(errors, "tributello-batch: %s: %s\n", options->file.c_str(),
@@ -183,31 +184,16 @@ EMSCRIPTEN_KEEPALIVE int tb_batch(const char *texts, int count, int year, int mo
         return finish(batch::kFailed);
     }
     const std::string name = options->file == "-" ? "(standard input)" : options->file;
-    lastEncoding = web::Encoding::kUtf8;
-    if (flags & kDetect) {
-        const web::Encoding encoding = web::DetectEncoding();
-        lastEncoding = encoding.kind;
-        if (encoding.kind == web::Encoding::kBroken) {
-            const char *what = encoding.problem == web::Encoding::kNul
-                                   ? "il file non \u00E8 un testo"
-                               : encoding.problem == web::Encoding::kBadUtf8
-                                   ? "il testo non \u00E8 UTF-8 valido"
-                                   : "il testo non \u00E8 n\u00E9 UTF-8 n\u00E9 Windows-1252";
-            std::fprintf(errors,
-                         "tributello-batch: %s, riga %ld, carattere %ld: %s (byte 0x%02X)\n",
-                         name.c_str(), encoding.line, encoding.column, what, encoding.byte);
-            return finish(batch::kFailed);
-        }
-    }
-    std::FILE *input = web::InputFile(lastEncoding == web::Encoding::kCp1252);
-    const int status = batch::Run(*options, input, name, output, errors);
+    std::FILE *input = web::InputFile();
+    lastEncoding = batch::Encoding::kUtf8;
+    const int status = batch::Run(*options, input, name, output, errors, nullptr, &lastEncoding);
     std::fclose(input);
     return finish(status);
 }
 
-// How the last list was read: 0 UTF-8, 1 Windows-1252, 2 neither.
+// How the last list was read: 0 UTF-8, 1 Windows-1252.
 EMSCRIPTEN_KEEPALIVE int tb_last_encoding() {
-    return static_cast<int>(lastEncoding);
+    return lastEncoding == batch::Encoding::kUtf8 ? 0 : 1;
 }
 
 }  // extern "C"

@@ -57,9 +57,6 @@ const host = {
             }
         }
     },
-    rewind() {
-        position = 0;
-    },
     write(stream, bytes) {
         writeAll(stream === 1 ? 1 : 2, bytes);
     },

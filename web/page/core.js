@@ -75,17 +75,15 @@ class Core {
 
     // tributello-batch with `args` (its command line), `decimalSymbol` and `date` standing for the
     // system's separator and today. `host` supplies the input and takes the output (see
-    // binding_io.h). The page's own two options: with `detect`, the input is checked as text
-    // first and Windows-1252 is read as such; with `listRefused`, every refused row is named in
-    // the messages. Returns the tool's exit status and how the input was read ("utf-8",
-    // "windows-1252" or null when it was neither).
-    batch({ args, decimalSymbol, date, host, detect = false, listRefused = false }) {
+    // binding_io.h). The native tool's pipeline runs it: the input's encoding is told as there,
+    // and every refused row is named in the messages. Returns the tool's exit status and how the
+    // input was read ("utf-8" or "windows-1252").
+    batch({ args, decimalSymbol, date, host }) {
         const m = this.#module;
         m.host = host;
         const at = this.#put([decimalSymbol, ...args]);
-        const flags = (detect ? 1 : 0) | (listRefused ? 2 : 0);
-        const status = m._tb_batch(at, args.length, date.year, date.month, date.day, flags);
-        const encoding = ['utf-8', 'windows-1252', null][m._tb_last_encoding()];
+        const status = m._tb_batch(at, args.length, date.year, date.month, date.day);
+        const encoding = ['utf-8', 'windows-1252'][m._tb_last_encoding()];
         return { status, encoding };
     }
 }

@@ -26,13 +26,12 @@ function run(core, { file, separator, date, report, today }) {
     let position = 0;
     let block = new Uint8Array(0);
     let blockStart = 0;
-    let pass = 0;  // the check of the text, then the computation
     let lastProgress = 0;
     const progress = () => {
         const now = performance.now();
         if (now - lastProgress > 50) {
             lastProgress = now;
-            self.postMessage({ type: 'progress', done: Math.min(1, (pass * file.size + position) / (2 * file.size || 1)) });
+            self.postMessage({ type: 'progress', done: Math.min(1, position / (file.size || 1)) });
         }
     };
 
@@ -44,13 +43,18 @@ function run(core, { file, separator, date, report, today }) {
     const refused = [];
     let refusedCount = 0;
     const messages = [];
-    const prefix = `tributello-batch: ${name}, riga `;
+    // The tool's messages: "tributello-batch: NAME:LINE: why" (or NAME:LINE:COLUMN) for a row,
+    // and at the end its summary, "tributello-batch: NAME: N righe lette, ...", which the page
+    // shows in its own words.
+    const prefix = `tributello-batch: ${name}:`;
     const takeMessages = (text) => {
         pending += text;
         const lines = pending.split('\n');
         pending = lines.pop();
         for (const line of lines) {
-            const row = line.startsWith(prefix) && /^(\d+): (.*)$/.exec(line.slice(prefix.length));
+            const rest = line.startsWith(prefix) ? line.slice(prefix.length) : null;
+            if (rest !== null && /^ \d+ righ[ae] lett[ae], /.test(rest)) continue;
+            const row = rest !== null && /^(\d+)(?::\d+)?: (.*)$/.exec(rest);
             if (row) {
                 if (refused.length < kListed) refused.push({ line: Number(row[1]), reason: row[2] });
                 ++refusedCount;
@@ -82,12 +86,6 @@ function run(core, { file, separator, date, report, today }) {
             progress();
             return n;
         },
-        rewind() {
-            position = 0;
-            block = new Uint8Array(0);
-            blockStart = 0;
-            pass = 1;
-        },
         write(stream, bytes) {
             if (stream !== 1) {
                 takeMessages(decoder.decode(bytes, { stream: true }));
@@ -103,13 +101,12 @@ function run(core, { file, separator, date, report, today }) {
         },
     };
 
-    const args = ['--separator', separator, '--date', date];
+    // The result is downloaded as UTF-8, whatever the list's encoding.
+    const args = ['--separator', separator, '--date', date, '--output-encoding', 'utf-8'];
     if (report) args.push('--report');
-    args.push(name);
+    args.push('--', name);
     const started = performance.now();
-    const { status, encoding } = core.batch({
-        args, decimalSymbol: separator, date: today, host, detect: true, listRefused: true,
-    });
+    const { status, encoding } = core.batch({ args, decimalSymbol: separator, date: today, host });
     takeMessages(decoder.decode());
     if (pending) messages.push(pending);
     // A file the tool cannot read ends with the message that says why, in the same form as a

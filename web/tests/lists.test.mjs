@@ -66,7 +66,7 @@ describe('lists', () => {
         'MARIO;;CF1;1000;5;7;103,29;100;12;cognome vuoto',
         'MARIO;ROSSI;CF2;1000;5;7;103,29;101;13;fuori scala',
         'MARIO;ROSSI;CF3;mille;5;7;103,29;100;12;non un numero',
-        '"RIGA; SU";"DUE\nRIGHE";CF4;0;0;0;0;100;12;zero',
+        '"RIGA; SU";DUE;CF4;0;0;0;0;100;12;"zero\nsu due righe"',
     ];
     for (const report of [false, true]) {
         test(`refused rows, ${report ? 'reports' : 'CSV'}: the native bytes, each row named with its line`, async () => {
@@ -77,8 +77,9 @@ describe('lists', () => {
             const options = ['--separator', ',', '--date', '2006-05-15'];
             assert.deepEqual(await download(page), native(mixed, report ? [...options, '--report'] : options).out);
             // The tool names each refused row with --report; the page lists the same rows.
-            const named = native(mixed, [...options, '--report']).err.split('\n').filter(Boolean)
-                .map((line) => /riga (\d+): (.*)$/.exec(line).slice(1, 3));
+            const named = native(mixed, [...options, '--report']).err.split('\n')
+                .filter((line) => line && !/righ[ae] lett[ae],/.test(line))
+                .map((line) => /:(\d+): (.*)$/.exec(line).slice(1, 3));
             assert.deepEqual(named.map(([, why]) => why), [
                 'cognome vuoto', 'percentuale superiore a 100; mesi superiori a 12',
                 'rendita: non \u00E8 un numero', 'importo zero o negativo',
@@ -109,31 +110,32 @@ describe('lists', () => {
         assert.match(await page.textContent('#list-status'), /Windows-1252/);
     });
 
+    const header = 'nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;mesi';
     const broken = [
         {
             name: 'a missing column',
             bytes: 'nome;cognome;codice_fiscale;rendita;aliquota;detrazione;percentuale;mesi\nA;B;C;1;2;3;4;5\n',
-            message: /riga 1: l'intestazione non ha le colonne: rivalutazione/,
+            message: /:1: manca la colonna rivalutazione \(cercata come: /,
         },
         {
-            name: 'UTF-8 with a broken sequence',
-            bytes: Buffer.concat([Buffer.from('nome;cognome\nNICOLÒ;A\nB;'), Buffer.from([0xc3, 0x28])]),
-            message: /riga 3, carattere 3: il testo non è UTF-8 valido \(byte 0xC3\)/,
-        },
-        {
-            name: 'neither UTF-8 nor Windows-1252',
-            bytes: Buffer.concat([Buffer.from('nome;cognome\nAB'), Buffer.from([0xe8, 0x81])]),
-            message: /riga 2, carattere 4: il testo non è né UTF-8 né Windows-1252 \(byte 0x81\)/,
+            name: 'UTF-16, as "Unicode text" exports',
+            bytes: Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(`${header}\r\n`, 'utf16le')]),
+            message: /:1: il file è in UTF-16/,
         },
         {
             name: 'not text at all',
             bytes: Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00]),
-            message: /riga 3, carattere 1: il file non è un testo \(byte 0x00\)/,
+            message: /:1: mancano le colonne rendita/,
+        },
+        {
+            name: 'two columns for one',
+            bytes: `${header};Rendita catastale\nA;B;C;1;2;3;4;5;6;7\n`,
+            message: /:1: le colonne 4 \("rendita"\) e 10 \("Rendita catastale"\) sono entrambe la colonna rendita/,
         },
         {
             name: 'not CSV: a quote left open',
-            bytes: 'nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;mesi\n"A;B\n',
-            message: /riga 2: /,
+            bytes: `${header}\n"A;B\n`,
+            message: /:2: virgolette aperte qui e mai chiuse/,
         },
     ];
     for (const c of broken) {
@@ -145,7 +147,7 @@ describe('lists', () => {
             const message = await page.textContent('#list-error');
             assert.match(message, c.message);
             // The name of the file, shown as text: no element of it in the page.
-            assert.ok(message.startsWith('<img id="x" src=x onerror=alert(1)>.csv, riga '), message);
+            assert.ok(message.startsWith('<img id="x" src=x onerror=alert(1)>.csv:'), message);
             assert.equal(await page.$('#x'), null);
             assert.equal(await page.isVisible('#list-download-box'), false);
             await computeList(page, sample);

@@ -1,0 +1,45 @@
+// The text encodings of a list: UTF-8 (with or without a byte-order mark) and Windows-1252, what
+// Excel writes on Italian Windows as "CSV (delimitato dal separatore di elenco)". How a list's
+// encoding is told, the checks of a field's bytes, and the conversion between the two.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tributello::batch {
+
+enum class Encoding { kUtf8, kCp1252 };
+
+// "UTF-8" or "Windows-1252".
+const char *EncodingName(Encoding encoding);
+// "utf-8" / "utf8" and "windows-1252" / "cp1252", in any case; nothing for another name.
+std::optional<Encoding> EncodingNamed(std::string_view name);
+
+// The encoding that the first byte outside ASCII in `bytes` tells: UTF-8 when a valid sequence of
+// several bytes begins there, Windows-1252 otherwise; nothing when every byte is ASCII.
+std::optional<Encoding> EncodingOfFirstNonAscii(std::string_view bytes);
+
+bool IsAscii(std::string_view text);
+// Both at once, eight bytes at a time: whether every byte is ASCII, and whether some byte is a
+// C0 control character (below 0x20) or DEL.
+void LookAt(std::string_view text, bool &ascii, bool &controls);
+
+// The offset of the first byte of `text` that breaks `encoding` (the start of an invalid UTF-8
+// sequence, or one of the five bytes Windows-1252 leaves undefined: 0x81, 0x8D, 0x8F, 0x90,
+// 0x9D); npos when there is none.
+std::size_t FirstInvalidByte(std::string_view text, Encoding encoding);
+
+// True when `text` (valid in `encoding`) holds a control character: a line break, a tab or any
+// other of U+0000 to U+001F, U+007F, and in UTF-8 U+0080 to U+009F.
+bool HasControlCharacter(std::string_view text, Encoding encoding);
+
+// Appends `text` (valid in `from`) to `out` in `to`. False, with `out` partly written, when a
+// character has no place in Windows-1252.
+bool AppendConverted(std::string &out, std::string_view text, Encoding from, Encoding to);
+
+// The number of characters in `text`, valid in `encoding`.
+std::size_t CharacterCount(std::string_view text, Encoding encoding);
+
+}  // namespace tributello::batch

@@ -1,0 +1,108 @@
+// The middle stage of the batch tool's pipeline: the rows of a block of whole records checked,
+// computed and written out, into the block's own buffers, so that blocks can be done in parallel
+// and written in input order.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch.h"
+#include "columns.h"
+#include "csv.h"
+#include "output.h"
+
+namespace tributello::batch {
+
+// What a run counts, for the summary.
+struct RunStats {
+    long rows = 0;
+    long accepted = 0;
+    long refused = 0;
+    long firstRefusedLine = 0;     // 0 while no row was refused
+    long notANumber = 0;           // rows refused because a number does not read
+    long otherSeparatorReads = 0;  // of those, the rows the other decimal separator would read
+    void Add(const RunStats &other);
+};
+
+// What every row of a run shares: the options, the header and the encodings.
+struct RowContext {
+    const Options *options = nullptr;
+    std::string name;  // the input's name in messages
+    char delimiter = ';';
+    Encoding input = Encoding::kUtf8;
+    OutputEncoding output;
+    std::string lineEnd = "\n";
+    std::vector<std::string> header;  // UTF-8, for messages
+    ColumnIndex columns{};
+    char otherSeparator = 0;               // "," for "." and "." for ",": the hint of the summary
+    std::string separator;                 // the decimal separator in the output's encoding
+    std::optional<ReportTemplate> report;  // --report
+    std::optional<ReportTemplate> pages;   // the pages of --pdf, in UTF-8
+};
+
+// The outcome of one block.
+struct BlockResult {
+    ByteBuffer out;        // the CSV rows or the reports
+    std::string messages;  // for standard error, UTF-8
+    std::string pages;     // the pages' lines, each ended by "\n", 23 for a page
+    RunStats stats;
+    long lineEnds = 0;   // the line ends the block passed
+    bool fatal = false;  // the input cannot be read on: the run ends after this block
+    void Clear();
+};
+
+class RowStage {
+public:
+    explicit RowStage(const RowContext &context) : context_(context) {}
+
+    // The records of `bytes` (whole records, the first beginning on line `firstLine`).
+    void Process(std::string_view bytes, long firstLine, BlockResult &result);
+    // A record longer than kMaxRecordBytes, beginning on line `line`: refused by itself.
+    void Overlong(long line, BlockResult &result);
+
+private:
+    void Row(const ScannedRecord &record, std::string_view bytes, long line, BlockResult &result);
+    // The rarer paths of Row, apart so that the common one stays short.
+    [[gnu::noinline]] bool Malformed(const ScannedRecord &record, std::string_view bytes, long line,
+                                     bool ascii, bool controls, BlockResult &result);
+    [[gnu::noinline]] bool OtherSeparatorReads(const std::vector<std::string_view> &fields,
+                                               bool ascii);
+    [[gnu::noinline]] bool ReportFieldsInOutput(const std::string_view (&shown)[5],
+                                                std::string_view (&inOutput)[5],
+                                                std::string &esito);
+    [[gnu::noinline]] void Page(const std::string_view (&shown)[5], const IciAmounts &amounts,
+                                BlockResult &result);
+    void Refuse(const std::string &reason, long line, BlockResult &result,
+                const std::vector<std::string_view> &fields);
+    void Message(BlockResult &result, long line, long column, const std::string &text);
+    bool FieldsInOutput(const std::vector<std::string_view> &fields);
+
+    const RowContext &context_;
+    ScannedRecord record_;
+    std::string numbers_[kNumericColumns];
+    std::string plain_[kNumericColumns];
+    std::vector<std::string> converted_;
+    std::vector<std::string_view> outputFields_;
+    std::string reportFields_[5];
+    std::string pageFields_[5];
+    ByteBuffer page_;
+    std::string esito_;
+};
+
+// A number as a spreadsheet shows it, in Windows-1252 bytes: thousands grouped in the strict form
+// (groups of three digits after the first of one to three, with "." when the decimal separator
+// is "," and "," when it is "."), a euro sign before or after it with blanks. Gives the same text
+// without the grouping and the euro sign, so that it reads as the plain number typed in the
+// window; any other text, a looser form included, is given back unchanged.
+std::string_view SpreadsheetNumber(std::string_view text, char separator, std::string &scratch);
+
+// The verdict on one row by the window's checks: "ok", or why it was refused (UTF-8).
+struct Verdict {
+    bool accepted = false;
+    bool notANumber = false;
+    std::string esito;
+};
+
+}  // namespace tributello::batch
