@@ -15,31 +15,60 @@ done
 work=$(mktemp -d)
 xvfb_pid=""
 wm_pid=""
+# Stops a process, forcibly when it does not end within two seconds (a server stuck under load
+# must not hold the test until its time-out).
+stop() {
+    local pid=$1
+    kill "$pid" 2>/dev/null || return 0
+    for _ in $(seq 20); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null || true
+}
 cleanup() {
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "$wm_pid" ] && stop "$wm_pid"
+    [ -n "$xvfb_pid" ] && stop "$xvfb_pid"
     wait 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 # Xvfb picks a free display and writes its number to descriptor 3 once it takes connections.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$work/display" \
-    2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+# Then a client must get through; on a loaded machine a server that does not answer is replaced,
+# up to three times.
+start_xvfb() {
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$work/display" \
+        2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || return 1
+    export DISPLAY=":$(head -n 1 "$work/display")"
+    for _ in $(seq 100); do
+        xprop -root >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+started=0
+for _ in 1 2 3; do
+    if start_xvfb; then
+        started=1
         break
     fi
-    sleep 0.1
+    stop "$xvfb_pid"
+    xvfb_pid=""
 done
-if [ ! -s "$work/display" ]; then
+if [ "$started" = 0 ]; then
     echo "with_x11: Xvfb did not start" >&2
     cat "$work/xvfb.log" >&2
     exit 1
 fi
-export DISPLAY=":$(head -n 1 "$work/display")"
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
@@ -48,7 +77,7 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
-    echo "with_x11: openbox did not start" >&2
+    echo "with_x11: openbox did not start on $DISPLAY" >&2
     cat "$work/openbox.log" >&2
     exit 1
 fi
