@@ -101,13 +101,17 @@ constexpr bool kMemoryCapApplies = false;
 constexpr bool kMemoryCapApplies = true;
 #endif
 
-// A list long enough that `head` goes away before the tool is done.
-const std::string kBigList = "/tmp/tributello-cli-head.csv";
+// A list long enough that `head` goes away before the tool is done; a file of this process's
+// own, as other test runs may share the machine.
+std::string kBigList;
 
 class Cli : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::FILE *file = std::fopen(kBigList.c_str(), "w");
+        char path[] = "/tmp/tributello-cli-head-XXXXXX";
+        const int fd = mkstemp(path);
+        kBigList = path;
+        std::FILE *file = fdopen(fd, "w");
         std::fputs(
             "nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;"
             "percentuale;mesi\n",

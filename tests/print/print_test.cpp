@@ -398,7 +398,10 @@ TEST(BatchPdf, EveryAcceptedRowIsThePrintedPage) {
         QString::fromLocal8Bit(qgetenv("TMPDIR").isEmpty() ? "/tmp" : qgetenv("TMPDIR"));
     const QString pdf = folder + QStringLiteral("/tributello-batch-test.pdf");
     QProcess tool;
-    QStringList arguments = {QStringLiteral(TRIBUTELLO_BATCH_PROGRAM)};
+    QStringList arguments;  // the tool's command: after the emulator's words in a cross-build
+    for (const char *word : {TRIBUTELLO_BATCH_COMMAND}) {
+        arguments << QString::fromUtf8(word);
+    }
     arguments << QStringLiteral("--decimal") << QStringLiteral(",") << QStringLiteral("--report")
               << QStringLiteral("--date") << QStringLiteral("2006-05-15") << QStringLiteral("--pdf")
               << pdf << QStringLiteral(TRIBUTELLO_SAMPLE_CSV);
