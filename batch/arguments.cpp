@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The command line of the batch tool, parsed by CLI11: short and long options, "--opt=value",
 // "--" before a file name that begins with "-". Usage errors are one line in Italian.
 #include <CLI/CLI.hpp>

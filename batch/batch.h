@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The batch tool: the window's computation for every building of a CSV list.
 //
 // A run is a pipeline of three stages that one job and many jobs share: the input is read in

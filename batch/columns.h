@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The columns of a list: which header field holds each of the nine texts of a computation, found
 // as a person names them ("Codice Fiscale", "Rendita catastale", "Mesi possesso", "Quota %").
 #pragma once

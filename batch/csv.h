@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Reading CSV (RFC 4180: a field in double quotes may hold the delimiter, line breaks and doubled
 // quotes). A line ends with LF, CRLF or a lone CR, so that lists from every system read alike.
 //

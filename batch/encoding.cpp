@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "encoding.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
+
+#include "cp1252.h"
 
 namespace tributello::batch {
 namespace {
@@ -63,19 +66,6 @@ std::size_t SequenceLength(std::string_view text, std::size_t i, char32_t *code 
         *code = c;
     }
     return length;
-}
-
-void AppendUtf8(std::string &out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
 }
 
 // The Windows-1252 byte of a code point, or -1.

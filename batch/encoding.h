@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The text encodings of a list: UTF-8 (with or without a byte-order mark) and Windows-1252, what
 // Excel writes on Italian Windows as "CSV (delimitato dal separatore di elenco)". How a list's
 // encoding is told, the checks of a field's bytes, and the conversion between the two.

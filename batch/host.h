@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // What the batch tool takes from the system it runs on: today's date, its command line, its
 // standard streams and its input file. File names are UTF-8 throughout, as on Linux.
 #pragma once

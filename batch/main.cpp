@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // tributello-batch: the window's ICI computation for a whole CSV list of buildings.
 #include <cerrno>
 #include <cstdio>

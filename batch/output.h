@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The batch tool's output: bytes gathered in a buffer, CSV fields quoted where they must be,
 // amounts written as the report writes them, and the payment report composed from its fixed texts
 // made once.

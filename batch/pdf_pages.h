@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The PDF of --pdf: the report of every accepted row on a page of its own, drawn by the printing
 // code of the window (print/report_printer.h) through Qt's PDF writer, so that each page is the
 // page the Print command prints. The fonts are embedded: the text can be searched and copied.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The first and last stages of the batch tool's pipeline: the input read in blocks of whole
 // records, and the blocks' outcomes written in input order; between them the row stage
 // (rows.h), run by one job or by many in parallel.

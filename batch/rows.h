@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The middle stage of the batch tool's pipeline: the rows of a block of whole records checked,
 // computed and written out, into the block's own buffers, so that blocks can be done in parallel
 // and written in input order.

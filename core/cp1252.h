@@ -8,6 +8,9 @@
 
 namespace tributello {
 
+// Appends the UTF-8 form of a code point below U+10000.
+void AppendUtf8(std::string &out, char32_t c);
+
 // Every byte becomes its character; the five bytes that Windows-1252 leaves undefined
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the same code, so that the
 // conversion back restores them.
