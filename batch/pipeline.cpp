@@ -60,9 +60,14 @@ bool BlockReader::SkipOverlong(long &lineEnds, std::string &error) {
             switch (state) {
                 case kFieldStart:
                 case kUnquoted:
-                    if (c == '"' && state == kFieldStart) {
+                case kQuoteInQuoted:
+                    // A quote opens a field at its start, and after a closing quote it is an
+                    // escaped quote that goes on with the quoted text.
+                    if (c == '"' && state != kUnquoted) {
+                        if (state == kFieldStart) {
+                            quoteLineEnds = lineEnds;
+                        }
                         state = kQuoted;
-                        quoteLineEnds = lineEnds;
                     } else if (c == delimiter_) {
                         state = kFieldStart;
                     } else if (c == '\n') {
@@ -84,22 +89,6 @@ bool BlockReader::SkipOverlong(long &lineEnds, std::string &error) {
                     } else if (c == '\r') {
                         ++lineEnds;
                         lastWasCr = true;
-                    }
-                    break;
-                case kQuoteInQuoted:
-                    if (c == '"') {
-                        state = kQuoted;
-                    } else if (c == delimiter_) {
-                        state = kFieldStart;
-                    } else if (c == '\n') {
-                        ++lineEnds;
-                        reader_.Consume(i + 1, 0);
-                        return true;
-                    } else if (c == '\r') {
-                        ++lineEnds;
-                        lastWasCr = true;
-                    } else {
-                        state = kUnquoted;
                     }
                     break;
             }
