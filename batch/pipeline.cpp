@@ -336,7 +336,8 @@ private:
     struct Slot {
         Block block;
         Stage stage = Stage::kRead;
-        std::size_t charged = 0;  // its bytes counted in flight
+        std::size_t charged = 0;   // its bytes counted in flight
+        std::size_t expected = 0;  // of those, the guess of its outcome, until it is done
     };
 
     void Read();
@@ -346,6 +347,9 @@ private:
     Slot *Take();
     void Give(Slot *slot);
     void Charge(Slot *slot, std::size_t bytes);
+    std::size_t Expected() const {
+        return static_cast<std::size_t>(ratio_ * static_cast<double>(ChunkReader::kChunkBytes));
+    }
     bool Fits(std::size_t bytes) const {
         return inFlight_ + bytes <= kBytesInFlight || inFlight_ == 0;
     }
@@ -389,6 +393,7 @@ void ManyJobs::Give(Slot *slot) {
     --blocks_;
     inFlight_ -= slot->charged;
     slot->charged = 0;
+    slot->expected = 0;
     free_.push_back(slot);
     readerWakes_.notify_one();
 }
@@ -404,13 +409,17 @@ void ManyJobs::Read() {
         Slot *slot = nullptr;
         {
             std::unique_lock lock(mutex_);
+            // Room for the chunk and for the outcome it is expected to have.
             readerWakes_.wait(lock, [&] {
-                return stop_ || (Fits(footprint) && blocks_ < mostBlocks_) || blocks_ == 0;
+                return stop_ || (Fits(footprint + Expected()) && blocks_ < mostBlocks_) ||
+                       blocks_ == 0;
             });
             if (stop_) {
                 break;
             }
             slot = Take();
+            slot->expected = Expected();
+            Charge(slot, footprint + slot->expected);
         }
         const bool more = chunks_.Next(slot->block, context_.name);
         std::unique_lock lock(mutex_);
@@ -418,7 +427,6 @@ void ManyJobs::Read() {
             Give(slot);
             break;
         }
-        Charge(slot, slot->block.buffer.size());
         toCut_.push_back(slot);
         if (slot->block.readError.empty()) {
             slot->stage = Stage::kRead;
@@ -471,7 +479,7 @@ void ManyJobs::CutBlocks() {
             continue;
         }
         if (block.buffer.size() > before) {
-            Charge(slot, block.buffer.size() - before);
+            Charge(slot, block.buffer.size() - before);  // a long carried record put before
         }
         toDo_.emplace_back(sequence++, slot);
         workersWake_.notify_one();
@@ -523,21 +531,15 @@ void ManyJobs::WorkOn() {
         }
         const auto [sequence, slot] = toDo_.front();
         toDo_.pop_front();
-        // The block written next always goes on; the others wait for room for their outcome.
-        const std::size_t input = slot->block.end - slot->block.begin;
-        const auto expected = static_cast<std::size_t>(ratio_ * static_cast<double>(input));
-        workersWake_.wait(lock, [&, sequence = sequence] {
-            return stop_ || sequence == nextToWrite_ || (measured_ && Fits(expected));
-        });
-        if (stop_) {
-            break;
-        }
-        inFlight_ += expected;
         lock.unlock();
         Work(stage, slot->block);
+        const std::size_t input = slot->block.end - slot->block.begin;
         const std::size_t output = OutputBytes(slot->block.result);
         lock.lock();
-        inFlight_ -= expected;
+        // The outcome's bytes instead of the guess, and a better guess for the next chunks.
+        inFlight_ -= slot->expected;
+        slot->charged -= slot->expected;
+        slot->expected = 0;
         Charge(slot, output);
         if (input > 0) {
             const double ratio = static_cast<double>(output) / static_cast<double>(input);
@@ -548,7 +550,6 @@ void ManyJobs::WorkOn() {
         if (sequence == nextToWrite_) {
             writerWakes_.notify_one();
         }
-        workersWake_.notify_all();
     }
 }
 
@@ -571,7 +572,6 @@ void ManyJobs::WriteInOrder() {
         std::unique_lock lock(mutex_);
         Give(slot);
         ++nextToWrite_;
-        workersWake_.notify_all();
         if (!ok) {
             return;
         }
