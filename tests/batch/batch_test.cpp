@@ -285,6 +285,11 @@ TEST(Batch, FaultFixtures) {
          {},
          {"in 2 righe un numero non si legge con il separatore decimale \".\", ma con \",\" "
           "s\u00EC: provare --decimal ,\n"}},
+        {"stray-quote-header.csv",
+         {},
+         2,
+         {},
+         {"elenco.csv:1: virgolette dentro un campo senza virgolette\n"}},
     };
     for (const FixtureCase &c : cases) {
         SCOPED_TRACE(c.file);
@@ -358,6 +363,40 @@ TEST(Batch, OverlongRecordsAreRefusedByThemselves) {
     EXPECT_NE(quote.err.find("elenco.csv:3: virgolette aperte qui e non chiuse entro 1 MiB"),
               std::string::npos)
         << quote.err;
+}
+
+// Where a record lies in the input (within the first blocks, or after megabytes) changes
+// nothing of what the tool says about it.
+TEST(Batch, TheSameOutcomeWhereverARecordLies) {
+    const std::string row = "A;B;C;1000,00;5;7;103,29;100;12\n";
+    std::string rows;
+    for (int i = 0; i < 60000; ++i) {
+        rows += row;  // 2 MB
+    }
+    // A header with a stray quote, before a few bytes and before 2 MB.
+    const std::string header = ReadFile(TRIBUTELLO_FAULTS_DIR "/stray-quote-header.csv");
+    const Outcome small = RunWith({}, header);
+    const Outcome large = RunWith({}, header + rows);
+    EXPECT_EQ(small.status, kFailed);
+    EXPECT_EQ(large.status, kFailed);
+    EXPECT_EQ(large.err, small.err);
+
+    // A record of 1.1 MB after no row, and after 30,000 rows (about 1 MB, where the reading
+    // ahead for the encoding ends): refused by itself, its fields left out, alike.
+    const std::string overlong = "A;B;C;1000,00;5;7;103,29;100;" + std::string(1100000, '1') + "\n";
+    for (const int before : {0, 30000}) {
+        SCOPED_TRACE(before);
+        const Outcome o =
+            RunWith({}, kHeader + rows.substr(0, before * row.size()) + overlong + row);
+        EXPECT_EQ(o.status, kSomeRefused);
+        const std::string line = std::to_string(before + 2);
+        EXPECT_NE(o.err.find("elenco.csv:" + line + ": la riga supera 1 MiB\n"), std::string::npos)
+            << o.err;
+        const std::vector<std::string> lines = Lines(o.out);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(before + 3));
+        EXPECT_TRUE(lines[before + 1] == ";;;;;;;;;;;;;;riga " + line + ": la riga supera 1 MiB")
+            << lines[before + 1].substr(0, 80);
+    }
 }
 
 TEST(Batch, HeaderErrors) {
