@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -56,7 +55,8 @@ long CountLineFeeds(const char *begin, const char *end) {
         std::memcpy(&word, c, 8);
         const std::uint64_t t = word ^ kFeeds;
         const std::uint64_t zeros = ~(((t & kLow7) + kLow7) | t | kLow7);
-        count += std::popcount(zeros);
+        // One bit a byte: the multiplication sums the eight bytes into the top one.
+        count += static_cast<long>(((zeros >> 7) * 0x0101010101010101ULL) >> 56);
     }
     for (; c < end; ++c) {
         count += *c == '\n';
@@ -117,13 +117,14 @@ public:
 private:
     enum class Next { kField, kDone, kIncomplete };
 
-    Next QuotedField(bool keep);
-    void UnquotedField(bool keep);
-    void TextAfterQuote(std::string_view &field);
-    Next AfterField();
-    Next InputEnds();
-    void MakeUnquotedRoom();
-    void NoteProblem(RecordProblem problem, const char *where, int lineEnds);
+    // The common path in one piece, as if written in one function.
+    [[gnu::always_inline]] Next QuotedField(bool keep);
+    [[gnu::always_inline]] void UnquotedField(bool keep);
+    [[gnu::always_inline]] Next AfterField();
+    [[gnu::always_inline]] Next InputEnds();
+    [[gnu::noinline]] void TextAfterQuote(std::string_view &field);
+    [[gnu::noinline]] void MakeUnquotedRoom();
+    [[gnu::noinline]] void NoteProblem(RecordProblem problem, const char *where, int lineEnds);
     bool StopsField(const char *c) const { return *c == delimiter_ || IsLineEnd(*c); }
 
     ScannedRecord &record_;
@@ -182,7 +183,7 @@ bool RecordSplitter::Split() {
     }
 }
 
-RecordSplitter::Next RecordSplitter::InputEnds() {
+inline RecordSplitter::Next RecordSplitter::InputEnds() {
     if (!atEnd_) {
         return Next::kIncomplete;
     }
@@ -191,7 +192,7 @@ RecordSplitter::Next RecordSplitter::InputEnds() {
 }
 
 // From the opening quote to the end of the field; the doubled quotes undone into `unquoted`.
-RecordSplitter::Next RecordSplitter::QuotedField(bool keep) {
+inline RecordSplitter::Next RecordSplitter::QuotedField(bool keep) {
     record_.quoted = true;
     const char *const quote = at_;
     const int quoteLineEnds = record_.lineEnds;
@@ -261,25 +262,26 @@ void RecordSplitter::TextAfterQuote(std::string_view &field) {
 }
 
 // To the delimiter or line end; a quote here is a problem, kept as an ordinary character.
-void RecordSplitter::UnquotedField(bool keep) {
+inline void RecordSplitter::UnquotedField(bool keep) {
     const char *const start = at_;
-    for (; at_ < end_; ++at_) {
-        const auto c = static_cast<unsigned char>(*at_);
-        if (stops_[c]) {
-            if (c != '"') {
+    const char *c = start;
+    for (; c < end_; ++c) {
+        if (stops_[static_cast<unsigned char>(*c)]) {
+            if (*c != '"') {
                 break;
             }
-            NoteProblem(RecordProblem::kQuoteInside, at_, record_.lineEnds);
+            NoteProblem(RecordProblem::kQuoteInside, c, record_.lineEnds);
         }
     }
+    at_ = c;
     if (keep) {
-        record_.fields.emplace_back(start, at_ - start);
+        record_.fields.emplace_back(start, c - start);
     }
 }
 
 // After a field: the next one, or the record's line end (a lone CR at the end of the bytes may
 // still be followed by its LF).
-RecordSplitter::Next RecordSplitter::AfterField() {
+inline RecordSplitter::Next RecordSplitter::AfterField() {
     if (at_ == end_) {
         return InputEnds();
     }

@@ -327,7 +327,7 @@ public:
           cutter_(context.delimiter, reader.Line(), context.name),
           writer_(writer),
           jobs_(jobs),
-          mostBlocks_(4 * jobs + 4) {}
+          mostBlocks_(16 * jobs + 16) {}
 
     void Run();
 
@@ -347,6 +347,9 @@ private:
     Slot *Take();
     void Give(Slot *slot);
     void Charge(Slot *slot, std::size_t bytes);
+    static constexpr std::size_t Footprint() {
+        return Block::kHeadroom + ChunkReader::kChunkBytes + 1;
+    }
     std::size_t Expected() const {
         return static_cast<std::size_t>(ratio_ * static_cast<double>(ChunkReader::kChunkBytes));
     }
@@ -395,7 +398,12 @@ void ManyJobs::Give(Slot *slot) {
     slot->charged = 0;
     slot->expected = 0;
     free_.push_back(slot);
-    readerWakes_.notify_one();
+    // The reader, once stopped for room, goes on when there is room for a few chunks.
+    constexpr std::size_t kFew = 4;
+    const std::size_t room = std::min(kFew * (Footprint() + Expected()), kBytesInFlight / 2);
+    if (blocks_ == 0 || (blocks_ + kFew <= mostBlocks_ && Fits(room))) {
+        readerWakes_.notify_one();
+    }
 }
 
 void ManyJobs::Charge(Slot *slot, std::size_t bytes) {
@@ -404,7 +412,7 @@ void ManyJobs::Charge(Slot *slot, std::size_t bytes) {
 }
 
 void ManyJobs::Read() {
-    const std::size_t footprint = Block::kHeadroom + ChunkReader::kChunkBytes + 1;
+    const std::size_t footprint = Footprint();
     while (true) {
         Slot *slot = nullptr;
         {
@@ -515,7 +523,8 @@ void ManyJobs::WorkOn() {
         if (stop_ || (toDo_.empty() && toScan_.empty())) {
             break;
         }
-        if (toDo_.empty()) {
+        // Scans first: the cutter waits for them, and they are short.
+        if (!toScan_.empty()) {
             Slot *slot = toScan_.front();
             toScan_.pop_front();
             slot->stage = Stage::kScanning;
