@@ -327,7 +327,8 @@ public:
           cutter_(context.delimiter, reader.Line(), context.name),
           writer_(writer),
           jobs_(jobs),
-          mostBlocks_(16 * jobs + 16) {}
+          mostBlocks_(8 * jobs + 8),
+          mostUncut_(2 * jobs + 4) {}
 
     void Run();
 
@@ -363,6 +364,7 @@ private:
     BlockWriter &writer_;
     const unsigned jobs_;
     const std::size_t mostBlocks_;
+    const std::size_t mostUncut_;
 
     std::mutex mutex_;
     std::condition_variable readerWakes_, cutterWakes_, workersWake_, writerWakes_;
@@ -419,7 +421,9 @@ void ManyJobs::Read() {
             std::unique_lock lock(mutex_);
             // Room for the chunk and for the outcome it is expected to have.
             readerWakes_.wait(lock, [&] {
-                return stop_ || (Fits(footprint + Expected()) && blocks_ < mostBlocks_) ||
+                return stop_ ||
+                       (Fits(footprint + Expected()) && blocks_ < mostBlocks_ &&
+                        toCut_.size() < mostUncut_) ||
                        blocks_ == 0;
             });
             if (stop_) {
@@ -469,6 +473,9 @@ void ManyJobs::CutBlocks() {
             }
             slot = toCut_.front();
             toCut_.pop_front();
+            if (toCut_.size() == mostUncut_ / 2) {
+                readerWakes_.notify_one();  // reading on, not far ahead of the cutter
+            }
             if (slot->stage == Stage::kRead) {
                 // No worker took it yet: it is the oldest, at the front.
                 toScan_.pop_front();

@@ -97,8 +97,9 @@ Outcome RunTool(const std::vector<std::string> &arguments,
 }
 
 // The memory bound holds for the plain build only: under AddressSanitizer (built into the tool
-// as into this test) the shadow memory and the quarantine of freed blocks take far more.
-#if defined(__SANITIZE_ADDRESS__)
+// as into this test) the shadow memory and the quarantine of freed blocks take far more, and
+// ThreadSanitizer adds its own state to every thread.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kMemoryCapApplies = false;
 #else
 constexpr bool kMemoryCapApplies = true;
