@@ -19,15 +19,16 @@
 
 namespace tributello::batch {
 
-bool ChunkReader::Next(Block &block, const std::string &name) {
+bool ChunkReader::Next(Block &block, const std::string &name, std::size_t size) {
     block.result.Clear();
     block.readError.clear();
     block.overlongLine = 0;
     block.firstLine = 0;
-    block.buffer.resize(Block::kHeadroom + kChunkBytes + 1);
+    size = std::min(size, kChunkBytes);
+    block.buffer.resize(Block::kHeadroom + size + 1);
     block.begin = block.end = Block::kHeadroom;
     try {
-        std::size_t size = reader_.Take(block.buffer.data() + block.begin, kChunkBytes);
+        size = reader_.Take(block.buffer.data() + block.begin, size);
         if (size == 0) {
             return false;
         }
@@ -327,8 +328,7 @@ public:
           cutter_(context.delimiter, reader.Line(), context.name),
           writer_(writer),
           jobs_(jobs),
-          mostBlocks_(8 * jobs + 8),
-          mostUncut_(2 * jobs + 4) {}
+          mostBlocks_(2 * jobs + 4) {}
 
     void Run();
 
@@ -348,11 +348,16 @@ private:
     Slot *Take();
     void Give(Slot *slot);
     void Charge(Slot *slot, std::size_t bytes);
-    static constexpr std::size_t Footprint() {
-        return Block::kHeadroom + ChunkReader::kChunkBytes + 1;
+    // The next chunk's size: the largest where the outcomes are about as long as the input, less
+    // where they are many times longer (reports), so that every job has chunks within the bytes.
+    std::size_t ChunkBytes() const {
+        const double share = static_cast<double>(kBytesInFlight) / static_cast<double>(mostBlocks_);
+        const auto bytes = static_cast<std::size_t>(share / (1 + ratio_));
+        return std::clamp(bytes, ChunkReader::kLeastChunkBytes, ChunkReader::kChunkBytes);
     }
+    std::size_t Footprint() const { return Block::kHeadroom + ChunkBytes() + 1; }
     std::size_t Expected() const {
-        return static_cast<std::size_t>(ratio_ * static_cast<double>(ChunkReader::kChunkBytes));
+        return static_cast<std::size_t>(ratio_ * static_cast<double>(ChunkBytes()));
     }
     bool Fits(std::size_t bytes) const {
         return inFlight_ + bytes <= kBytesInFlight || inFlight_ == 0;
@@ -364,7 +369,6 @@ private:
     BlockWriter &writer_;
     const unsigned jobs_;
     const std::size_t mostBlocks_;
-    const std::size_t mostUncut_;
 
     std::mutex mutex_;
     std::condition_variable readerWakes_, cutterWakes_, workersWake_, writerWakes_;
@@ -401,9 +405,9 @@ void ManyJobs::Give(Slot *slot) {
     slot->expected = 0;
     free_.push_back(slot);
     // The reader, once stopped for room, goes on when there is room for a few chunks.
-    constexpr std::size_t kFew = 4;
-    const std::size_t room = std::min(kFew * (Footprint() + Expected()), kBytesInFlight / 2);
-    if (blocks_ == 0 || (blocks_ + kFew <= mostBlocks_ && Fits(room))) {
+    const std::size_t few = std::min<std::size_t>(4, mostBlocks_ / 2);
+    const std::size_t room = std::min(few * (Footprint() + Expected()), kBytesInFlight / 2);
+    if (blocks_ == 0 || (blocks_ + few <= mostBlocks_ && Fits(room))) {
         readerWakes_.notify_one();
     }
 }
@@ -414,26 +418,25 @@ void ManyJobs::Charge(Slot *slot, std::size_t bytes) {
 }
 
 void ManyJobs::Read() {
-    const std::size_t footprint = Footprint();
     while (true) {
         Slot *slot = nullptr;
+        std::size_t size = 0;
         {
             std::unique_lock lock(mutex_);
             // Room for the chunk and for the outcome it is expected to have.
             readerWakes_.wait(lock, [&] {
-                return stop_ ||
-                       (Fits(footprint + Expected()) && blocks_ < mostBlocks_ &&
-                        toCut_.size() < mostUncut_) ||
+                return stop_ || (Fits(Footprint() + Expected()) && blocks_ < mostBlocks_) ||
                        blocks_ == 0;
             });
             if (stop_) {
                 break;
             }
             slot = Take();
+            size = ChunkBytes();
             slot->expected = Expected();
-            Charge(slot, footprint + slot->expected);
+            Charge(slot, Footprint() + slot->expected);
         }
-        const bool more = chunks_.Next(slot->block, context_.name);
+        const bool more = chunks_.Next(slot->block, context_.name, size);
         std::unique_lock lock(mutex_);
         if (!more || stop_) {
             Give(slot);
@@ -473,9 +476,6 @@ void ManyJobs::CutBlocks() {
             }
             slot = toCut_.front();
             toCut_.pop_front();
-            if (toCut_.size() == mostUncut_ / 2) {
-                readerWakes_.notify_one();  // reading on, not far ahead of the cutter
-            }
             if (slot->stage == Stage::kRead) {
                 // No worker took it yet: it is the oldest, at the front.
                 toScan_.pop_front();

@@ -30,16 +30,18 @@ struct Block {
     std::string_view Bytes() const { return {buffer.data() + begin, end - begin}; }
 };
 
-// Reads the input after the header in chunks of about kChunkBytes, each after kHeadroom; a chunk
-// never ends between a CR and its LF, except at the end of the input.
+// Reads the input after the header in chunks, each after kHeadroom; a chunk never ends between
+// a CR and its LF, except at the end of the input.
 class ChunkReader {
 public:
-    static constexpr std::size_t kChunkBytes = 1 << 16;
+    static constexpr std::size_t kChunkBytes = 1 << 18;  // the largest, and the usual one
+    static constexpr std::size_t kLeastChunkBytes = 1 << 14;
 
     explicit ChunkReader(CsvReader &reader) : reader_(reader) {}
 
-    // Fills `block` with the next chunk, or with a read error; false at the end of the input.
-    bool Next(Block &block, const std::string &name);
+    // Fills `block` with the next chunk of about `size` bytes (at most kChunkBytes), or with a
+    // read error; false at the end of the input.
+    bool Next(Block &block, const std::string &name, std::size_t size = kChunkBytes);
 
 private:
     CsvReader &reader_;
