@@ -4,11 +4,10 @@
 # (default 10^6) through tributello-batch with 1, 2, 4, JOBS (default 8) and all jobs as CSV, with
 # one job and JOBS as reports, through a plain copy of the file through a pipe, through a Python
 # csv script and an awk script doing the same work (bench/peers/), and the PDF of --pdf on a
-# hundredth of the rows; RUNS
-# rounds (default 5), the median and the best of each. Then the same curve of the jobs at 10^7 rows
-# beside the copy through a pipe, the peak memory of the tool at 10^5 and 10^7 rows (with one job
-# and with JOBS), and how many rows each peer writes otherwise than the tool. The machine is
-# shared: read the medians.
+# hundredth of the rows; RUNS rounds (default 5), the median and the best of each. Then the same
+# curve of the jobs at 10^7 rows beside the copy through a pipe, the peak memory of the tool at
+# 10^5 and 10^7 rows (with one job and with JOBS), and how many rows each peer writes otherwise
+# than the tool. The machine is shared: read the medians.
 #   bench/batch.sh [ROWS] [RUNS] [JOBS] [TOOL]
 set -euo pipefail
 cd "$(dirname "$0")/.."
