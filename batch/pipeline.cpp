@@ -6,8 +6,10 @@
 #include <cstring>
 #include <memory>
 #if !defined(__EMSCRIPTEN__)
+#if !defined(_WIN32)
 #include <pthread.h>
 #include <signal.h>
+#endif
 
 #include <chrono>
 #include <condition_variable>

@@ -23,7 +23,6 @@ void BlockResult::Clear() {
     messages.clear();
     pages.clear();
     stats = {};
-    lineEnds = 0;
     fatal = false;
 }
 
@@ -215,7 +214,6 @@ void RowStage::Process(std::string_view bytes, long firstLine, BlockResult &resu
                                std::to_string(line + record_.problemLineEnds) +
                                ": virgolette aperte qui e mai chiuse\n";
             result.fatal = true;
-            result.lineEnds += record_.lineEnds;
             return;
         }
         // An empty line is no row.
@@ -226,7 +224,6 @@ void RowStage::Process(std::string_view bytes, long firstLine, BlockResult &resu
             }
         }
         line += record_.lineEnds;
-        result.lineEnds += record_.lineEnds;
     }
 }
 

@@ -49,7 +49,6 @@ struct BlockResult {
     std::string messages;  // for standard error, UTF-8
     std::string pages;     // the pages' lines, each ended by "\n", 23 for a page
     RunStats stats;
-    long lineEnds = 0;   // the line ends the block passed
     bool fatal = false;  // the input cannot be read on: the run ends after this block
     void Clear();
 };
