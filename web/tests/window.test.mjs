@@ -494,8 +494,8 @@ describe('the window', () => {
             const { top, bottom } = document.getElementById('report').getBoundingClientRect();
             return { top, bottom, height: innerHeight, cut: memo.scrollHeight - memo.clientHeight };
         });
-        // Its heading at the top of the screen, its lines below, none hidden inside the area.
-        assert.ok(shown.top >= 0 && shown.top < 10, `report at ${shown.top} of ${shown.height}`);
+        // On the screen from its heading to its last line, none hidden inside the area.
+        assert.ok(shown.top > -1 && shown.bottom < shown.height + 1, `report at ${shown.top} to ${shown.bottom} of ${shown.height}`);
         assert.ok(shown.cut <= 0, `${shown.cut} px of the report hidden`);
     });
 
