@@ -124,8 +124,16 @@ function ShowReport(lines) {
     if (top < 0 || bottom > window.innerHeight) report.scrollIntoView({ block: 'start' });
 }
 
+// The status is emptied first and written a moment later, so that a report like the last one
+// is announced again.
 function AnnounceReport() {
-    $('report-status').textContent = Memo1.value === '' ? '' : 'Prospetto di pagamento aggiornato.';
+    const status = $('report-status');
+    status.textContent = '';
+    if (Memo1.value !== '') {
+        setTimeout(() => {
+            if (Memo1.value !== '') status.textContent = 'Prospetto di pagamento aggiornato.';
+        }, 100);
+    }
 }
 
 // Runs a handler; whatever fails in it ends in AppException, as every failure does.
@@ -191,7 +199,6 @@ async function EseguibtnClick() {
         default:
             throw new InputError(outcome.stop);
     }
-    $('report-status').textContent = '';
     ShowReport(outcome.lines);
 
     // The ranges were checked on the numbers as read; their warnings come once the report stands.

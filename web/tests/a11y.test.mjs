@@ -152,9 +152,19 @@ describe('keyboard', () => {
     test('the report is reached by Tab, selected and copied, and a new one is announced', async () => {
         const page = await openPage(session, { viewport: kWide });
         await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+        const announced = () => page.waitForFunction(() =>
+            document.getElementById('report-status').textContent === 'Prospetto di pagamento aggiornato.');
         await report(page);
-        assert.equal(await page.textContent('#report-status'), 'Prospetto di pagamento aggiornato.');
+        await announced();
         assert.equal(await page.getAttribute('#report-status', 'role'), 'status');
+        // The same report again is announced again.
+        await page.evaluate(() => {
+            window.announcements = [];
+            new MutationObserver(() => window.announcements.push(document.getElementById('report-status').textContent))
+                .observe(document.getElementById('report-status'), { childList: true, characterData: true, subtree: true });
+        });
+        await page.click('#Eseguibtn');
+        await page.waitForFunction(() => window.announcements.at(-1) === 'Prospetto di pagamento aggiornato.');
         await page.focus('#InfoBtn');
         await page.keyboard.press('Tab');
         assert.equal(await page.evaluate(() => document.activeElement.id), 'Memo1');
@@ -171,6 +181,7 @@ describe('keyboard', () => {
         await page.click('#Eseguibtn');
         await openBox(page);
         await closeBox(page);
+        await page.waitForTimeout(150);
         assert.equal(await page.textContent('#report-status'), '');
     });
 
