@@ -12,7 +12,7 @@
 // - the report area and Inform. are reached by Tab, and a new report is announced.
 import { loadCore, localDate } from './core.js';
 import { boxIsOpen, informationBox, inputErrorBox, warningBox } from './dialogs.js';
-import { decimalSeparator, separatorEvents, separatorName, startSeparatorChoice } from './separator.js';
+import { chooseSeparator, decimalSeparator, separatorEvents, separatorName, startSeparatorChoice } from './separator.js';
 import { startStatusLine, stopClock } from './statusline.js';
 import { startLists } from './lists.js';
 
@@ -352,7 +352,36 @@ function showSection() {
 window.addEventListener('hashchange', showSection);
 showSection();
 
+// The list section's offer to read a list again with the other separator: the list code sends
+// "separator-hint" to the section when most rows fail as no number and the other separator
+// would read them.
+function startSeparatorOffer() {
+    const offer = $('list-switch');
+    let other = null;
+    const withArticle = (symbol) => (symbol === ',' ? 'la virgola' : 'il punto');
+    $('elenchi').addEventListener('separator-hint', ({ detail }) => {
+        other = detail.separator;
+        if (other === decimalSeparator() || !separatorName(other)) return;
+        $('list-switch-text').textContent =
+            `Leggere l'elenco con ${withArticle(other)} come separatore decimale?`;
+        $('list-switch-button').textContent = `Usa ${withArticle(other)} e ricalcola`;
+        offer.hidden = false;
+    });
+    $('list-switch-button').addEventListener('click', () => {
+        offer.hidden = true;
+        chooseSeparator(other);
+        $('list-form').requestSubmit();
+    });
+    $('list-form').addEventListener('submit', () => {
+        offer.hidden = true;
+    });
+    separatorEvents.addEventListener('change', () => {
+        offer.hidden = true;
+    });
+}
+
 startSeparatorChoice('decimal', 'list-decimal');
+startSeparatorOffer();
 for (const field of [Edit1, Edit2, Edit3]) {
     if (field.value === zeroAmount(',')) field.value = zeroAmount();
 }

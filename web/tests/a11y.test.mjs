@@ -134,17 +134,18 @@ describe('axe-core on every state', () => {
         assert.equal(await page.isVisible('#list-error'), true);
         await assertNoViolations(page, 'a list that cannot be read');
 
-        // A small list is done before it can be looked at, and the offer is for lists read with
-        // the wrong separator: both shown as they stand in the markup.
+        // The offer to read the list with the other separator, on the list code's hint.
+        await page.evaluate(() => document.getElementById('elenchi')
+            .dispatchEvent(new CustomEvent('separator-hint', { detail: { separator: '.' } })));
+        assert.equal(await page.isVisible('#list-switch'), true);
+        await assertNoViolations(page, 'the offer to switch separator');
+
+        // A small list is done before its progress can be looked at: shown as it stands.
         await page.evaluate(() => {
             document.getElementById('list-progress-box').hidden = false;
             document.getElementById('list-progress').value = 0.4;
-            document.getElementById('list-switch-text').textContent =
-                'Quasi tutte le righe sono state rifiutate perché un campo non è un numero: con il punto come separatore decimale si leggono.';
-            document.getElementById('list-switch-button').textContent = 'Usa il punto e ricalcola';
-            document.getElementById('list-switch').hidden = false;
         });
-        await assertNoViolations(page, 'a list running, and the offer to switch');
+        await assertNoViolations(page, 'a list running');
     });
 });
 

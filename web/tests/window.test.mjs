@@ -3,7 +3,10 @@
 // they apply to a page.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { openPage, startBrowser } from './support.mjs';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { openPage, root, startBrowser } from './support.mjs';
 
 let session;
 before(async () => {
@@ -317,6 +320,31 @@ describe('decimal separator, chosen in the page', () => {
         await page.check('input[name="list-decimal"][value=","]');
         await page.goto(page.url().replace(/#.*$/, '') + '#calcolo');
         await page.waitForFunction(() => document.getElementById('Edit2').value === '00,00');
+    });
+});
+
+describe('the offer to switch separator in the list section', () => {
+    // The list code's hint, as it sends it when most rows fail as no number with the separator
+    // chosen and the other one would read them: here a list written with full stops.
+    test('shown on the hint, it switches both sections and computes the list again', async () => {
+        const list = path.join(os.tmpdir(), `tributello-punto-${process.pid}.csv`);
+        fs.writeFileSync(list, fs.readFileSync(path.join(root, 'samples', 'immobili.csv'), 'utf8').replace(/(\d),(\d)/g, '$1.$2'));
+        try {
+            const page = await openPage(session, { hash: '#elenchi' });
+            await page.setInputFiles('#list-file', list);
+            await page.click('#list-run');
+            await page.waitForFunction(() => /righe rifiutate/.test(document.getElementById('list-status').textContent));
+            await page.evaluate(() => document.getElementById('elenchi')
+                .dispatchEvent(new CustomEvent('separator-hint', { detail: { separator: '.' } })));
+            assert.equal(await page.textContent('#list-switch-text'), "Leggere l'elenco con il punto come separatore decimale?");
+            await page.click('#list-switch-button');
+            await page.waitForFunction(() => /tutte le righe accettate/.test(document.getElementById('list-status').textContent));
+            assert.equal(await page.isVisible('#list-switch'), false);
+            assert.equal(await page.isChecked('input[name="list-decimal"][value="."]'), true);
+            assert.equal(await page.isChecked('input[name="decimal"][value="."]'), true);
+        } finally {
+            fs.rmSync(list, { force: true });
+        }
     });
 });
 
