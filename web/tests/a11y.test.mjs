@@ -263,7 +263,7 @@ function cutUnderTextSpacing(page) {
 
 describe('WCAG text spacing', () => {
     for (const viewport of [kWide, kPhone]) {
-        test(`nothing cut at ${viewport.width} px: the heading, the labels, the report, the boxes, the lists`, async () => {
+        test(`nothing cut at ${viewport.width} px: the heading, the labels, the report, the boxes, the marks, the lists`, async () => {
             const page = await openPage(session, { viewport });
             await report(page);
             await page.waitForFunction(() => document.getElementById('StatusBar2').textContent !== '');
@@ -272,6 +272,12 @@ describe('WCAG text spacing', () => {
             await openBox(page);
             assert.deepEqual(await cutUnderTextSpacing(page), [], 'the information box');
             await closeBox(page);
+            await fill(page, { Edit1: 'mille', Edit4: '' });
+            await page.click('#Eseguibtn');
+            await openBox(page);
+            assert.deepEqual(await cutUnderTextSpacing(page), [], 'the input-error box');
+            await closeBox(page);
+            assert.deepEqual(await cutUnderTextSpacing(page), [], 'the fields marked invalid');
             await page.goto(`${session.address}#elenchi`);
             await page.setInputFiles('#list-file', sample);
             await page.click('#list-run');
