@@ -92,6 +92,7 @@ function FiveNumbersToDefaults() {
 function ClearLines() {
     Memo1.value = '';
     $('report-status').textContent = '';
+    FitReport();
 }
 
 // A numeric field marked as holding no number, with the reason beside it, or unmarked.
@@ -114,11 +115,21 @@ function markInvalid(core) {
     return invalid;
 }
 
-// Shows a new report: the area fits its lines, comes into view and is announced.
+// The report area grows with its lines (a style of its own where the browser sizes it so).
+const kSizedByStyle = CSS.supports('field-sizing', 'content');
+function FitReport() {
+    if (kSizedByStyle) return;
+    Memo1.style.height = 'auto';
+    Memo1.style.height = `${Memo1.scrollHeight + Memo1.offsetHeight - Memo1.clientHeight}px`;
+}
+window.addEventListener('resize', FitReport);
+
+// Shows a new report: the area fits its lines and comes into view.
 function ShowReport(lines) {
     Memo1.value = lines.join('\n');
     Memo1.scrollTop = 0;
     Memo1.scrollLeft = 0;
+    FitReport();
     const report = $('report');
     const { top, bottom } = report.getBoundingClientRect();
     if (top < 0 || bottom > window.innerHeight) report.scrollIntoView({ block: 'start' });

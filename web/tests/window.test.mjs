@@ -512,20 +512,36 @@ describe('the window', () => {
         assert.equal((await openBox(page)).caption, 'Attenzione');
     });
 
-    test('phone: after Esegui the report comes into view with every line shown', async () => {
-        const page = await openPage(session, { viewport: { width: 360, height: 740 }, hasTouch: true });
-        await fill(page, kExample);
-        await page.tap('#Eseguibtn');
-        await page.waitForFunction(() => document.getElementById('Memo1').value !== '');
-        const shown = await page.evaluate(() => {
-            const memo = document.getElementById('Memo1');
-            const { top, bottom } = document.getElementById('report').getBoundingClientRect();
-            return { top, bottom, height: innerHeight, cut: memo.scrollHeight - memo.clientHeight };
+    // Chromium sizes the area by its style; browsers without field-sizing by the page's script.
+    for (const sizing of ['style', 'script']) {
+        test(`phone: after Esegui the report comes into view with every line shown, sized by the ${sizing}`, async () => {
+            const page = await openPage(session, { viewport: { width: 360, height: 740 }, hasTouch: true });
+            if (sizing === 'script') {
+                await page.addInitScript(() => {
+                    const supports = CSS.supports.bind(CSS);
+                    CSS.supports = (...query) => query[0] !== 'field-sizing' && supports(...query);
+                    document.addEventListener('DOMContentLoaded', () => {
+                        const sheet = new CSSStyleSheet();
+                        sheet.replaceSync('.memo { field-sizing: fixed !important; }');
+                        document.adoptedStyleSheets = [sheet];
+                    });
+                });
+                await page.reload();
+                await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+            }
+            await fill(page, kExample);
+            await page.tap('#Eseguibtn');
+            await page.waitForFunction(() => document.getElementById('Memo1').value !== '');
+            const shown = await page.evaluate(() => {
+                const memo = document.getElementById('Memo1');
+                const { top, bottom } = document.getElementById('report').getBoundingClientRect();
+                return { top, bottom, height: innerHeight, cut: memo.scrollHeight - memo.clientHeight };
+            });
+            // On the screen from its heading to its last line, none hidden inside the area.
+            assert.ok(shown.top > -1 && shown.bottom < shown.height + 1, `report at ${shown.top} to ${shown.bottom} of ${shown.height}`);
+            assert.ok(shown.cut <= 0, `${shown.cut} px of the report hidden`);
         });
-        // On the screen from its heading to its last line, none hidden inside the area.
-        assert.ok(shown.top > -1 && shown.bottom < shown.height + 1, `report at ${shown.top} to ${shown.bottom} of ${shown.height}`);
-        assert.ok(shown.cut <= 0, `${shown.cut} px of the report hidden`);
-    });
+    }
 
     test('every control has an accessible name', async () => {
         const page = await openPage(session);
