@@ -225,12 +225,24 @@ describe('keyboard', () => {
         await page.waitForFunction(() => document.getElementById('box-text').scrollTop > 0);
     });
 
-    test('names carry autocomplete; the section tabs are at least 44 px high, wide and on a phone', async () => {
+    test('names carry autocomplete; text of 16 px or more and section tabs of 44 px or more, wide and on a phone', async () => {
+        // The visible elements holding text of their own in a size below 16 px.
+        const small = () => page.evaluate(() => [...document.querySelectorAll('body *')]
+            .filter((e) => e.checkVisibility() && !e.closest('.visually-hidden') &&
+                [...e.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim() !== '') &&
+                parseFloat(getComputedStyle(e).fontSize) < 16)
+            .map((e) => `${e.tagName.toLowerCase()}#${e.id} ${getComputedStyle(e).fontSize}`));
+        let page;
         for (const viewport of [kWide, kPhone]) {
-            const page = await openPage(session, { viewport });
+            page = await openPage(session, { viewport });
             assert.deepEqual(await page.$$eval('#LEdit1, #LEdit2', (f) => f.map((e) => e.autocomplete)), ['given-name', 'family-name']);
             const heights = await page.$$eval('.sections a', (tabs) => tabs.map((t) => t.getBoundingClientRect().height));
             assert.ok(heights.length === 2 && heights.every((h) => h >= 44), `tabs ${heights} px high at ${viewport.width} px`);
+            await report(page);
+            assert.deepEqual(await small(), [], `Calcolo at ${viewport.width} px`);
+            await page.click('#tab-elenchi');
+            await page.waitForSelector('#list-form', { state: 'visible' });
+            assert.deepEqual(await small(), [], `Elenchi CSV at ${viewport.width} px`);
         }
     });
 });
