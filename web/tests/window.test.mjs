@@ -294,8 +294,14 @@ describe('decimal separator, chosen in the page', () => {
 
     test('punto: the defaults with a full stop, numbers read and written so, in both sections, remembered', async () => {
         const page = await openPage(session, { locale: 'en-GB' });
+        const otherTab = await page.context().newPage();
+        await otherTab.goto(page.url());
+        await otherTab.waitForFunction(() => document.documentElement.dataset.ready === 'true');
         await page.fill('#Edit1', '1000,00');
         await page.check('input[name="decimal"][value="."]');
+        // The page open in another tab takes the choice too.
+        await otherTab.waitForFunction(() => document.getElementById('Edit1').value === '00.00' &&
+            document.querySelector('input[name="decimal"][value="."]').checked);
         // The defaults change; what was typed stays.
         assert.deepEqual(await values(page, ['Edit1', 'Edit2', 'Edit3']), { Edit1: '1000,00', Edit2: '00.00', Edit3: '00.00' });
         assert.equal(await page.isChecked('input[name="list-decimal"][value="."]'), true);
