@@ -167,7 +167,7 @@ TEST_F(Cli, ExitStatusesAndMessages) {
     const Outcome help = RunTool({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Uso: tributello-batch", 0), 0u);
-    EXPECT_EQ(RunTool({"-V"}).out, "tributello-batch 5.0\n");
+    EXPECT_EQ(RunTool({"-V"}).out, "tributello-batch " TRIBUTELLO_VERSION "\n");
 }
 
 // Standard output to a file that takes nothing: every write error ends the run with 2.
