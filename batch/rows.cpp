@@ -166,7 +166,8 @@ std::string_view SpreadsheetForm(std::string_view text, char grouping, bool hasE
         if (digits != 3 || rest.find(grouping) != std::string_view::npos) {
             return text;
         }
-        scratch.assign(s.substr(0, start));
+        scratch.clear();
+        scratch.append(s.substr(0, start));
         for (const char c : whole) {
             if (c != grouping) {
                 scratch.push_back(c);
