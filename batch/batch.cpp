@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "columns.h"
+#include "cp1252.h"
 #include "csv.h"
 #include "pipeline.h"
 #include "rows.h"
+#include "separator.h"
 
 namespace tributello::batch {
 namespace {
@@ -98,8 +100,45 @@ std::optional<ListError> OpenList(const Options &options, CsvReader &reader, Lis
     }
 }
 
+// The decimal separator: --decimal where it is given (the person's word, even against the list:
+// the summary then hints at the other); otherwise what the list's numbers tell, and the system's
+// separator only where they tell nothing. Thousands are grouped only with a separator that is
+// known, and a list whose numbers are all ambiguous ("4,750") is not guessed at.
+std::optional<ListError> DecideSeparator(const Options &options, CsvReader &reader,
+                                         const ListStart &list, RowContext &context) {
+    if (!options.separatorFromSystem) {
+        context.decimal = options.separator;
+        context.source = SeparatorSource::kOption;
+        return std::nullopt;
+    }
+    ListSeparator told;
+    try {
+        told = ReadListSeparator(reader, list.delimiter, context.columns);
+    } catch (const CsvError &e) {
+        return ListError{e.line, e.what()};
+    }
+    if (told.told != 0) {
+        context.decimal = told.told;
+        context.source = SeparatorSource::kList;
+        return std::nullopt;
+    }
+    if (told.ambiguousLine != 0) {
+        std::string shown;
+        AppendConverted(shown, told.ambiguous, list.encoding, Encoding::kUtf8);
+        return ListError{list.header.line,
+                         "i numeri dell'elenco non dicono quale sia il separatore decimale (\"" +
+                             shown + "\" alla riga " + std::to_string(told.ambiguousLine) +
+                             " pu\u00F2 essere letto in due modi): indicarlo con --decimal , "
+                             "o --decimal ."};
+    }
+    context.decimal = options.separator;
+    context.source = SeparatorSource::kSystem;
+    context.grouping = false;
+    return std::nullopt;
+}
+
 // What every row shares: the header's columns, the encodings, the separator, the reports' texts.
-std::optional<ListError> MakeContext(const Options &options, const CsvReader &reader,
+std::optional<ListError> MakeContext(const Options &options, CsvReader &reader,
                                      const ListStart &list, PageSink *pages, RowContext &context) {
     const CsvRecord &header = list.header;
     context.options = &options;
@@ -128,22 +167,25 @@ std::optional<ListError> MakeContext(const Options &options, const CsvReader &re
         return ListError{header.line, error};
     }
     context.columns = *columns;
-    if (options.separator == list.delimiter) {
+    if (const auto error = DecideSeparator(options, reader, list, context)) {
+        return error;
+    }
+    if (context.decimal == list.delimiter) {
         const std::string shown = list.delimiter == '\t' ? "tab" : std::string(1, list.delimiter);
         return ListError{header.line, "il separatore decimale \"" + shown +
                                           "\" \u00E8 anche il delimitatore dei campi: indicare "
                                           "l'altro con --decimal (o il delimitatore con "
                                           "--delimiter)"};
     }
-    context.otherSeparator = options.separator == ',' ? '.' : options.separator == '.' ? ',' : '\0';
-    AppendConverted(context.separator, std::string_view(&options.separator, 1), Encoding::kCp1252,
+    context.otherSeparator = context.decimal == ',' ? '.' : context.decimal == '.' ? ',' : '\0';
+    AppendConverted(context.separator, std::string_view(&context.decimal, 1), Encoding::kCp1252,
                     context.output.encoding);
     if (options.report) {
-        context.report.emplace(options.date, options.separator, context.output.encoding,
+        context.report.emplace(options.date, context.decimal, context.output.encoding,
                                context.lineEnd);
     }
     if (pages != nullptr) {
-        context.pages.emplace(options.date, options.separator, Encoding::kUtf8, "\n");
+        context.pages.emplace(options.date, context.decimal, Encoding::kUtf8, "\n");
     }
     return std::nullopt;
 }
@@ -181,10 +223,14 @@ std::optional<ListError> Head(const RowContext &context, const CsvRecord &header
     return std::nullopt;
 }
 
-// The summary on standard error: rows read, accepted and refused, the first refused line, and
-// the other decimal separator where it would read most of the rows that are refused.
+// The summary on standard error: rows read, accepted and refused, the first refused line, the
+// decimal separator and where it came from, and the other separator where it would read most of
+// the rows that are refused.
 void Summary(const RowContext &context, const RunStats &stats, std::FILE *errors) {
-    const Options &options = *context.options;
+    const char *const from = context.source == SeparatorSource::kList     ? " (dall'elenco)"
+                             : context.source == SeparatorSource::kSystem ? " (quello del sistema)"
+                                                                          : "";
+    const std::string separator = Cp1252ToUtf8(std::string_view(&context.decimal, 1));
     std::string summary = "tributello-batch: " + context.name + ": " +
                           Plural(stats.rows, "riga letta", "righe lette") + ", " +
                           Plural(stats.accepted, "accettata", "accettate") + ", " +
@@ -192,15 +238,15 @@ void Summary(const RowContext &context, const RunStats &stats, std::FILE *errors
     if (stats.refused > 0) {
         summary += " (la prima alla riga " + std::to_string(stats.firstRefusedLine) + ")";
     }
+    summary += "; separatore decimale \"" + separator + "\"" + from;
     std::fprintf(errors, "%s\n", summary.c_str());
     if (context.otherSeparator != 0 && 2 * stats.notANumber > stats.rows &&
         2 * stats.otherSeparatorReads > stats.notANumber) {
         std::fprintf(errors,
                      "tributello-batch: %s: in %s un numero non si legge con il separatore "
-                     "decimale \"%c\"%s, ma con \"%c\" s\u00EC: provare --decimal %c\n",
+                     "decimale \"%s\"%s, ma con \"%c\" s\u00EC: provare --decimal %c\n",
                      context.name.c_str(), Plural(stats.notANumber, "riga", "righe").c_str(),
-                     options.separator, options.separatorFromSystem ? " (quello del sistema)" : "",
-                     context.otherSeparator, context.otherSeparator);
+                     separator.c_str(), from, context.otherSeparator, context.otherSeparator);
     }
 }
 

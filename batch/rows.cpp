@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "checks.h"
+#include "number.h"
 
 namespace tributello::batch {
 
@@ -29,18 +30,18 @@ void BlockResult::Clear() {
 
 namespace {
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') {
-        s.remove_prefix(1);
+// A number's UTF-8 text in Windows-1252, where the narrow no-break space U+202F, which groups
+// thousands in some locales and has no place there, becomes the no-break space.
+bool NumberInCp1252(std::string &out, std::string_view text) {
+    constexpr std::string_view kNarrowNoBreakSpace = "\xE2\x80\xAF";
+    for (std::size_t at; (at = text.find(kNarrowNoBreakSpace)) != std::string_view::npos;) {
+        if (!AppendConverted(out, text.substr(0, at), Encoding::kUtf8, Encoding::kCp1252)) {
+            return false;
+        }
+        out.push_back('\xA0');
+        text.remove_prefix(at + kNarrowNoBreakSpace.size());
     }
-    while (!s.empty() && s.back() == ' ') {
-        s.remove_suffix(1);
-    }
-    return s;
+    return AppendConverted(out, text, Encoding::kUtf8, Encoding::kCp1252);
 }
 
 constexpr const char *kNoPlaceInOutput =
@@ -104,83 +105,6 @@ void Locate(std::string_view record, std::size_t offset, long line, Encoding enc
 }
 
 }  // namespace
-
-// The grouped or euro form of SpreadsheetNumber, apart from its quick look.
-[[gnu::noinline]] std::string_view SpreadsheetForm(std::string_view text, char grouping,
-                                                   bool hasEuro, std::string &scratch);
-
-std::string_view SpreadsheetNumber(std::string_view text, char separator, std::string &scratch) {
-    const char grouping = separator == ',' ? '.' : separator == '.' ? ',' : '\x80';
-    bool hasEuro = false, hasGrouping = false;
-    for (const char c : text) {
-        if (c == '\x80' || c == grouping) {
-            hasEuro = hasEuro || c == '\x80';
-            hasGrouping = hasGrouping || c != '\x80';
-        }
-    }
-    if (!hasEuro && !hasGrouping) {
-        return text;
-    }
-    return SpreadsheetForm(text, grouping == '\x80' ? '\0' : grouping, hasEuro, scratch);
-}
-
-std::string_view SpreadsheetForm(std::string_view text, char grouping, bool hasEuro,
-                                 std::string &scratch) {
-    std::string_view s = TrimBlanks(text);
-    if (hasEuro) {
-        if (!s.empty() && s.front() == '\x80') {
-            s = TrimBlanks(s.substr(1));
-        } else if (!s.empty() && s.back() == '\x80') {
-            s = TrimBlanks(s.substr(0, s.size() - 1));
-        } else {
-            return text;
-        }
-        if (s.find('\x80') != std::string_view::npos) {
-            return text;
-        }
-    }
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        ++i;
-    }
-    const std::size_t start = i;
-    while (i < s.size() && (IsDigit(s[i]) || (grouping != '\0' && s[i] == grouping))) {
-        ++i;
-    }
-    const std::string_view whole = s.substr(start, i - start);
-    const std::string_view rest = s.substr(i);
-    if (grouping != '\0' && whole.find(grouping) != std::string_view::npos) {
-        // Strictly grouped: one to three digits, then groups of exactly three.
-        std::size_t group = 0, digits = 0;
-        for (const char c : whole) {
-            if (c == grouping) {
-                if (digits == 0 || digits > 3 || (group > 0 && digits != 3)) {
-                    return text;
-                }
-                ++group;
-                digits = 0;
-            } else {
-                ++digits;
-            }
-        }
-        if (digits != 3 || rest.find(grouping) != std::string_view::npos) {
-            return text;
-        }
-        scratch.assign(s.substr(0, start));
-        for (const char c : whole) {
-            if (c != grouping) {
-                scratch.push_back(c);
-            }
-        }
-        scratch.append(rest);
-        return scratch;
-    }
-    if (!hasEuro) {
-        return text;  // the grouping character elsewhere: not a number, as it stands
-    }
-    scratch.assign(s);
-    return scratch;
-}
 
 void RowStage::Message(BlockResult &result, long line, long column, const std::string &text) {
     if (context_.options->quiet) {
@@ -377,7 +301,7 @@ bool RowStage::OtherSeparatorReads(const std::vector<std::string_view> &fields, 
     for (int c = 0; c < kNumericColumns; ++c) {
         const std::string_view t =
             ascii || IsAscii(text(c)) ? text(c) : std::string_view(numbers_[c]);
-        again[c] = SpreadsheetNumber(t, context_.otherSeparator, plain[c]);
+        again[c] = SpreadsheetNumber(t, context_.otherSeparator, true, plain[c]);
     }
     const ComputeTexts other{again[0],    again[1],       again[2],
                              again[3],    again[4],       again[5],
@@ -448,17 +372,17 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
             numbers_[c].clear();
             if (context_.input == Encoding::kCp1252) {
                 numbers_[c].assign(t);
-            } else if (!AppendConverted(numbers_[c], t, Encoding::kUtf8, Encoding::kCp1252)) {
+            } else if (!NumberInCp1252(numbers_[c], t)) {
                 numbers_[c] = "\x01";  // no number: a character outside the code page
             }
             t = numbers_[c];
         }
-        return SpreadsheetNumber(t, options.separator, plain_[c]);
+        return SpreadsheetNumber(t, context_.decimal, context_.grouping, plain_[c]);
     };
     const CheckOutcome outcome = CheckComputation(
         {number(kRendita), number(kAliquota), number(kDetrazione), number(kPercentuale),
          number(kMesi), number(kRivalutazione), text(kNome), text(kCognome), text(kCodiceFiscale)},
-        options.separator);
+        context_.decimal);
     Verdict verdict = VerdictOf(outcome);
     if (verdict.notANumber) {
         result.stats.notANumber++;

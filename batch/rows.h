@@ -27,6 +27,10 @@ struct RunStats {
     void Add(const RunStats &other);
 };
 
+// Where the decimal separator of a run comes from: --decimal, the list's own numbers, or the
+// system's settings where the list tells nothing.
+enum class SeparatorSource { kOption, kList, kSystem };
+
 // What every row of a run shares: the options, the header and the encodings.
 struct RowContext {
     const Options *options = nullptr;
@@ -37,6 +41,9 @@ struct RowContext {
     std::string lineEnd = "\n";
     std::vector<std::string> header;  // UTF-8, for messages
     ColumnIndex columns{};
+    char decimal = ',';  // the decimal separator (a Windows-1252 byte)
+    SeparatorSource source = SeparatorSource::kOption;
+    bool grouping = true;                  // thousands may be grouped: the separator is known
     char otherSeparator = 0;               // "," for "." and "." for ",": the hint of the summary
     std::string separator;                 // the decimal separator in the output's encoding
     std::optional<ReportTemplate> report;  // --report
@@ -91,13 +98,6 @@ private:
     ByteBuffer page_;
     std::string esito_;
 };
-
-// A number as a spreadsheet shows it, in Windows-1252 bytes: thousands grouped in the strict form
-// (groups of three digits after the first of one to three, with "." when the decimal separator
-// is "," and "," when it is "."), a euro sign before or after it with blanks. Gives the same text
-// without the grouping and the euro sign, so that it reads as the plain number typed in the
-// window; any other text, a looser form included, is given back unchanged.
-std::string_view SpreadsheetNumber(std::string_view text, char separator, std::string &scratch);
 
 // The verdict on one row by the window's checks: "ok", or why it was refused (UTF-8).
 struct Verdict {

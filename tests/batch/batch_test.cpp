@@ -75,9 +75,10 @@ std::string ReadFile(const std::string &path) {
 
 // Runs the tool on `input` held in memory, with the command line `arguments` (a comma as the
 // system's separator, 10 May 2006 as today, one job unless they say otherwise).
-Outcome RunWith(const std::vector<std::string> &arguments, const std::string &input) {
+Outcome RunWith(const std::vector<std::string> &arguments, const std::string &input,
+                char systemSeparator = ',') {
     std::FILE *err = TemporaryFile();
-    const auto options = ParseArguments(arguments, ',', {2006, 5, 10}, 1, err);
+    const auto options = ParseArguments(arguments, systemSeparator, {2006, 5, 10}, 1, err);
     if (!options) {
         return {kFailed, "", ReadBackAndClose(err)};
     }
@@ -104,7 +105,9 @@ const std::string kHeader =
 TEST(Batch, SampleFileGivesTheWindowsAmounts) {
     const Outcome o = RunWith({}, ReadFile(TRIBUTELLO_SAMPLE_CSV));
     EXPECT_EQ(o.status, kAllAccepted);
-    EXPECT_EQ(o.err, "tributello-batch: elenco.csv: 5 righe lette, 5 accettate, 0 rifiutate\n");
+    EXPECT_EQ(o.err,
+              "tributello-batch: elenco.csv: 5 righe lette, 5 accettate, 0 rifiutate; separatore "
+              "decimale \",\" (dall'elenco)\n");
     const std::vector<std::string> expected = {
         "nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;"
         "mesi;note;saldo;detrazione_spettante;acconto;saldo_rata;detrazione_rata;esito",
@@ -153,7 +156,8 @@ TEST(Batch, RefusedRowsNameTheirReasonInTheWindowsOrder) {
     }
     input += "A;B;C;1000;5;7;0;100,5;12,5\n";  // just inside both ranges
 
-    const Outcome o = RunWith({}, input);
+    // The list's own first clue would be "1.00": the separator is given.
+    const Outcome o = RunWith({"--decimal", ","}, input);
     EXPECT_EQ(o.status, kSomeRefused);
     const std::vector<std::string> lines = Lines(o.out);
     const std::vector<std::string> messages = Lines(o.err);
@@ -171,7 +175,7 @@ TEST(Batch, RefusedRowsNameTheirReasonInTheWindowsOrder) {
     EXPECT_EQ(lines.back().substr(lines.back().rfind(';') + 1), "ok");
     EXPECT_EQ(messages.back(),
               "tributello-batch: elenco.csv: 17 righe lette, 1 accettata, 16 rifiutate (la prima "
-              "alla riga 2)");
+              "alla riga 2); separatore decimale \",\"");
 }
 
 // The fault fixtures: what a user does, and what the tool must do about it.
@@ -181,6 +185,7 @@ struct FixtureCase {
     int status;
     std::vector<std::string> out;  // pieces the output must hold
     std::vector<std::string> err;  // pieces standard error must hold
+    char system = ',';             // the system's decimal separator
 };
 
 TEST(Batch, FaultFixtures) {
@@ -272,8 +277,14 @@ TEST(Batch, FaultFixtures) {
          {"\"\u20AC1,000.00\",5,7,103.29 \u20AC,100,12,631.71,103.29,315.86,315.86,51.65,ok\n",
           "\"1,0000.00\",5,7,0,100,12,,,,,,rendita: non"},
          {}},
+        // The list's own numbers tell its separator, "." here.
         {"grouped-numbers-dot.csv",
          {},
+         1,
+         {"\"\u20AC1,000.00\",5,7,103.29 \u20AC,100,12,631.71,103.29,315.86,315.86,51.65,ok\n"},
+         {"separatore decimale \".\" (dall'elenco)\n"}},
+        {"grouped-numbers-dot.csv",
+         {"--decimal", ","},
          2,
          {},
          {"il separatore decimale \",\" \u00E8 anche il "
@@ -285,11 +296,48 @@ TEST(Batch, FaultFixtures) {
          {},
          {"in 2 righe un numero non si legge con il separatore decimale \".\", ma con \",\" "
           "s\u00EC: provare --decimal ,\n"}},
+        // An Italian list on a system whose separator is a full stop: the list's "1000,00" tells
+        // the comma, and "4,750" is 4,75, not 4750.
+        {"italian-list-system-dot.csv",
+         {},
+         0,
+         {";4,750;0;100;12;49875;0;24937,5;24937,5;0;ok\n"},
+         {"2 righe lette, 2 accettate, 0 rifiutate; separatore decimale \",\" (dall'elenco)\n"},
+         '.'},
+        // Nothing but "4,750": 4,75 or 4750, not guessed.
+        {"ambiguous-decimals.csv",
+         {},
+         2,
+         {},
+         {"elenco.csv:1: i numeri dell'elenco non dicono quale sia il separatore decimale "
+          "(\"4,750\" alla riga 2 pu\u00F2 essere letto in due modi): indicarlo con --decimal , "
+          "o --decimal .\n"},
+         '.'},
+        {"ambiguous-decimals.csv",
+         {"--decimal", ","},
+         0,
+         {";49875;0;24937,5;24937,5;0;ok\n"},
+         {},
+         '.'},
+        // No spreadsheet writes a leading 0 group; groups are strict.
+        {"leading-zero-group.csv",
+         {"--decimal", ","},
+         1,
+         {},
+         {"elenco.csv:2: rendita: non", "elenco.csv:3: rendita: non", "elenco.csv:4: rendita: non",
+          "elenco.csv:5: rendita: non", "4 righe lette, 0 accettate, 4 rifiutate"}},
+        // The it-IT currency forms of ICU and spreadsheets, and Excel's negative currency.
+        {"currency-forms.csv",
+         {"--decimal", ","},
+         0,
+         {";100;12;631,71;103,29;315,86;315,86;51,65;ok\n",
+          ";100;12;838,29;-103,29;419,14;419,14;-51,65;ok\n"},
+         {"4 righe lette, 4 accettate"}},
     };
     for (const FixtureCase &c : cases) {
         SCOPED_TRACE(c.file);
-        const Outcome o =
-            RunWith(c.arguments, ReadFile(std::string(TRIBUTELLO_FAULTS_DIR "/") + c.file));
+        const Outcome o = RunWith(
+            c.arguments, ReadFile(std::string(TRIBUTELLO_FAULTS_DIR "/") + c.file), c.system);
         EXPECT_EQ(o.status, c.status) << o.err;
         for (const std::string &piece : c.out) {
             EXPECT_NE(o.out.find(piece), std::string::npos) << piece << "\nin:\n" << o.out;
@@ -409,39 +457,6 @@ TEST(Columns, FoundAsAPersonNamesThem) {
         const auto index = FindColumns(header, ';', error);
         ASSERT_TRUE(index) << name << ": " << error;
         EXPECT_EQ(header[(*index)[column]], name);
-    }
-}
-
-TEST(Numbers, AsSpreadsheetsWriteThem) {
-    struct Case {
-        const char *text;
-        char separator;
-        const char *plain;  // what the number rule reads
-    };
-    const Case cases[] = {
-        {"1.234,56", ',', "1234,56"},
-        {"\x80 1.234,56", ',', "1234,56"},
-        {"1.234,56 \x80", ',', "1234,56"},
-        {"  \x80\x31.234.567", ',', "1234567"},
-        {"-1.000", ',', "-1000"},
-        {"1,234.56", '.', "1234.56"},
-        {"\x80 12", ',', "12"},
-        {"12\x80", '.', "12"},
-        // Looser forms stay as they are, and the number rule refuses them.
-        {"1.23,4", ',', "1.23,4"},
-        {"1234.567,8", ',', "1234.567,8"},
-        {"1.2345", ',', "1.2345"},
-        {".123", ',', ".123"},
-        {"1,234.5", ',', "1,234.5"},
-        {"1.234,5.6", ',', "1.234,5.6"},
-        {"\x80 1 \x80", ',', "\x80 1 \x80"},
-        {"1\x80\x32", ',', "1\x80\x32"},
-        {"1.234", '\xB7', "1.234"},
-        {"1234,5", ',', "1234,5"},
-    };
-    for (const Case &c : cases) {
-        std::string scratch;
-        EXPECT_EQ(SpreadsheetNumber(c.text, c.separator, scratch), c.plain) << c.text;
     }
 }
 
