@@ -27,6 +27,8 @@ std::size_t FirstNonAscii(std::string_view bytes) {
     return std::string_view::npos;
 }
 
+constexpr const char *kTooManyColumns = "l'intestazione ha pi\u00F9 di 4096 colonne";
+
 // The encoding is told by the first byte outside ASCII within this much of the input.
 constexpr std::size_t kEncodingLookahead = 2 << 20;
 
@@ -43,14 +45,45 @@ struct ListError {
     std::string message;
 };
 
+// UTF-16, with a byte-order mark or without one (ASCII text with every other byte 0).
+bool LooksLikeUtf16(std::string_view start) {
+    if (start.size() >= 2 &&
+        (start.substr(0, 2) == "\xFF\xFE" || start.substr(0, 2) == "\xFE\xFF")) {
+        return true;
+    }
+    const auto zero = [&](std::size_t i) { return start[i] == '\0'; };
+    return start.size() >= 4 && zero(0) != zero(1) && zero(0) == zero(2) && zero(1) == zero(3);
+}
+
+// The header record, with the message of a header over kMaxFields fields about its columns.
+bool ReadHeader(CsvReader &reader, CsvRecord &header) {
+    try {
+        return reader.Next(header);
+    } catch (const CsvError &e) {
+        if (std::strcmp(e.what(), ProblemText(RecordProblem::kTooManyFields)) == 0) {
+            throw CsvError(e.line, kTooManyColumns);
+        }
+        throw;
+    }
+}
+
+// A byte-order mark after empty lines, or a second one, is no part of the first column's name.
+void StripByteOrderMarks(CsvRecord &header) {
+    if (!header.fields.empty()) {
+        std::string &first = header.fields.front();
+        while (first.rfind("\xEF\xBB\xBF", 0) == 0) {
+            first.erase(0, 3);
+        }
+    }
+}
+
 // Reads the header and tells the encoding: given, or told by a byte-order mark, or by the first
 // byte outside ASCII within kEncodingLookahead.
 std::optional<ListError> OpenList(const Options &options, CsvReader &reader, ListStart &list) {
     try {
         reader.ReadMore(1 << 16);
         const std::string_view start = reader.Pending();
-        if (start.size() >= 2 &&
-            (start.substr(0, 2) == "\xFF\xFE" || start.substr(0, 2) == "\xFE\xFF")) {
+        if (LooksLikeUtf16(start)) {
             return ListError{1,
                              "il file \u00E8 in UTF-16: salvarlo come \"CSV UTF-8\" o come \"CSV "
                              "(delimitato dal separatore di elenco)\""};
@@ -61,14 +94,18 @@ std::optional<ListError> OpenList(const Options &options, CsvReader &reader, Lis
         } else {
             list.delimiter = reader.DetectDelimiter();
         }
-        if (!reader.Next(list.header)) {
+        if (!ReadHeader(reader, list.header)) {
             return ListError{reader.Line(), "il file \u00E8 vuoto: manca l'intestazione"};
         }
         if (options.encoding) {
             list.encoding = *options.encoding;
+            if (list.encoding == Encoding::kUtf8) {
+                StripByteOrderMarks(list.header);
+            }
             return std::nullopt;
         }
         if (reader.HadByteOrderMark()) {
+            StripByteOrderMarks(list.header);
             return std::nullopt;
         }
         std::optional<Encoding> told;
@@ -94,6 +131,9 @@ std::optional<ListError> OpenList(const Options &options, CsvReader &reader, Lis
             reader.ReadMore(std::min(2 * pending.size() + (1 << 16), kEncodingLookahead + 16));
         }
         list.encoding = told.value_or(Encoding::kUtf8);
+        if (list.encoding == Encoding::kUtf8) {
+            StripByteOrderMarks(list.header);
+        }
         return std::nullopt;
     } catch (const CsvError &e) {
         return ListError{e.line, e.what()};
@@ -148,7 +188,7 @@ std::optional<ListError> MakeContext(const Options &options, CsvReader &reader,
         list.encoding, list.encoding == Encoding::kUtf8 && reader.HadByteOrderMark()});
     context.lineEnd = std::string(reader.FirstLineEnd());
     if (header.fields.size() > kMaxFields) {
-        return ListError{header.line, "l'intestazione ha pi\u00F9 di 4096 colonne"};
+        return ListError{header.line, kTooManyColumns};
     }
     for (std::size_t i = 0; i < header.fields.size(); ++i) {
         const std::string &field = header.fields[i];

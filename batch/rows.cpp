@@ -160,11 +160,11 @@ void RowStage::Overlong(long line, BlockResult &result) {
     Refuse("riga " + std::to_string(line) + ": la riga supera 1 MiB", line, result, {});
 }
 
-bool RowStage::FieldsInOutput(const std::vector<std::string_view> &fields) {
+std::size_t RowStage::FieldsInOutput(const std::vector<std::string_view> &fields) {
     // The fields in the output's encoding: as they are, or converted.
     outputFields_.assign(fields.begin(), fields.end());
     if (context_.input == context_.output.encoding) {
-        return true;
+        return kAllInOutput;
     }
     converted_.resize(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -173,11 +173,11 @@ bool RowStage::FieldsInOutput(const std::vector<std::string_view> &fields) {
         }
         converted_[i].clear();
         if (!AppendConverted(converted_[i], fields[i], context_.input, context_.output.encoding)) {
-            return false;
+            return i;
         }
         outputFields_[i] = converted_[i];
     }
-    return true;
+    return kAllInOutput;
 }
 
 void RowStage::Refuse(const std::string &reason, long line, BlockResult &result,
@@ -193,7 +193,7 @@ void RowStage::Refuse(const std::string &reason, long line, BlockResult &result,
     const std::size_t count = context_.header.size();
     std::vector<std::string_view> shown(fields.begin(),
                                         fields.begin() + std::min(fields.size(), count));
-    if (!FieldsInOutput(shown)) {
+    if (FieldsInOutput(shown) != kAllInOutput) {
         outputFields_.assign(shown.size(), std::string_view());
     }
     ByteBuffer &out = result.out;
@@ -399,10 +399,14 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
         !ReportFieldsInOutput(shown, inOutput, verdict.esito)) {
         verdict.accepted = false;
     }
-    if (!options.report && !FieldsInOutput(fields)) {
-        Message(result, line, 0, kNoPlaceInOutput);
-        Refuse(kNoPlaceInOutput, line, result, {});
-        return;
+    if (!options.report) {
+        if (const std::size_t i = FieldsInOutput(fields); i != kAllInOutput) {
+            const std::string reason = std::string(kNoPlaceInOutput) + " (colonna " +
+                                       (i < context_.header.size() ? context_.header[i] : "") + ")";
+            Message(result, line, 0, reason);
+            Refuse(reason, line, result, {});
+            return;
+        }
     }
     if (!verdict.accepted) {
         Message(result, line, 0, verdict.esito);

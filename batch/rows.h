@@ -85,7 +85,10 @@ private:
     void Refuse(const std::string &reason, long line, BlockResult &result,
                 const std::vector<std::string_view> &fields);
     void Message(BlockResult &result, long line, long column, const std::string &text);
-    bool FieldsInOutput(const std::vector<std::string_view> &fields);
+    // The fields in outputFields_; the index of one that has no place in the output's encoding,
+    // or kAllInOutput.
+    std::size_t FieldsInOutput(const std::vector<std::string_view> &fields);
+    static constexpr std::size_t kAllInOutput = static_cast<std::size_t>(-1);
 
     const RowContext &context_;
     ScannedRecord record_;

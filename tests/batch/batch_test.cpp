@@ -333,6 +333,30 @@ TEST(Batch, FaultFixtures) {
          {";100;12;631,71;103,29;315,86;315,86;51,65;ok\n",
           ";100;12;838,29;-103,29;419,14;419,14;-51,65;ok\n"},
          {"4 righe lette, 4 accettate"}},
+        // A row refused for bytes that Windows-1252 leaves undefined, carried into UTF-8.
+        {"undefined-cp1252-utf8-out.csv",
+         {"--output-encoding", "utf-8"},
+         1,
+         {"NICOL\u00D2;B;C;1000,00;5;7;0;100;12;\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD;;;;;;riga 2: il "
+          "byte 0x81"},
+         {"elenco.csv:2:33: il byte 0x81"}},
+        // A byte-order mark after an empty line, or a second one, is no part of "nome".
+        {"bom-after-blank-line.csv", {}, 0, {okRow + "\r\n"}, {"1 riga letta, 1 accettata"}},
+        {"bom-doubled.csv",
+         {},
+         0,
+         {"\xEF\xBB\xBFnome;", okRow + "\n"},
+         {"1 riga letta, 1 accettata"}},
+        {"utf16le-no-mark.csv", {}, 2, {}, {"elenco.csv:1: il file \u00E8 in UTF-16"}},
+        // A character with no place in the output's encoding: the column is named.
+        {"names-outside-cp1252.csv",
+         {"--output-encoding", "windows-1252"},
+         1,
+         {";;;;;;;;;;;;;;un carattere non ha posto in Windows-1252, la codifica dell'uscita "
+          "(colonna "
+          "nome)"},
+         {"elenco.csv:2: un carattere non ha posto in Windows-1252, la codifica dell'uscita "
+          "(colonna nome)\n"}},
     };
     for (const FixtureCase &c : cases) {
         SCOPED_TRACE(c.file);
@@ -422,6 +446,14 @@ TEST(Batch, HeaderErrors) {
         "possesso, mesi di possesso); rivalutazione (cercata come: rivalutazione, "
         "rivalutazione %, rivalutazione percentuale); l'intestazione letta \u00E8: "
         "Nome;Cognome;Rendita;Quota\n");
+    std::string wide = kHeader.substr(0, kHeader.size() - 1);
+    for (int i = 0; i < 4097 - 9; ++i) {
+        wide += ";x";
+    }
+    const Outcome columns = RunWith({}, wide + "\nA;B;C;1000;5;7;0;100;12\n");
+    EXPECT_EQ(columns.status, kFailed);
+    EXPECT_EQ(columns.err,
+              "tributello-batch: elenco.csv:1: l'intestazione ha pi\u00F9 di 4096 colonne\n");
     const Outcome zero = RunWith({}, std::string(2 << 20, '\0'));
     EXPECT_EQ(zero.status, kFailed);
     EXPECT_NE(zero.err.find("l'intestazione supera 1 MiB"), std::string::npos) << zero.err;
