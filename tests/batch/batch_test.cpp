@@ -514,6 +514,111 @@ TEST(Output, AmountsAsTheReportWritesThem) {
     }
 }
 
+// The amounts written from the double's bits against RoundDecimals then WriteAmount: half cents
+// of either sign (RoundDecimals rounds them up: -0,125 is -0,12), 0,005 steps around every power
+// of ten, the largest cents of the fast path and beyond it, and random values.
+TEST(Output, RoundedAmountsAsRoundingThenWriting) {
+    std::vector<double> values = {0.0,   -0.0,   0.125, -0.125, 0.005,  -0.005,  1.005, -1.005,
+                                  0.015, -0.015, 2.675, -2.675, 5e-324, -5e-324, 1e-300};
+    for (double power = 1; power <= 1e13; power *= 10) {
+        for (int step = -4; step <= 4; ++step) {
+            for (const double sign : {1.0, -1.0}) {
+                values.push_back(sign * (power + step * 0.005));
+                values.push_back(sign * std::nextafter(power + step * 0.005, 0.0));
+                values.push_back(sign * std::nextafter(power + step * 0.005, 1e300));
+            }
+        }
+    }
+    for (const double edge : {9e12, 9e12 - 0.005, 8999999999999.995, 8999999999999.99}) {
+        for (const double sign : {1.0, -1.0}) {
+            values.push_back(sign * edge);
+            values.push_back(sign * std::nextafter(edge, 0.0));
+            values.push_back(sign * std::nextafter(edge, 1e300));
+        }
+    }
+    std::mt19937_64 random(2011);
+    for (int i = 0; i < 200000; ++i) {
+        const long long cents =
+            static_cast<long long>(random() % 1000000000000000ULL) - 500000000000000LL;
+        values.push_back(static_cast<double>(cents) / 100 +
+                         0.005 * static_cast<double>(random() % 3));
+        values.push_back(static_cast<double>(cents) / 1000);
+    }
+    for (const double value : values) {
+        for (const std::string_view separator : {",", "\xC2\xB7"}) {
+            char fast[kMostAmountBytes], slow[kMostAmountBytes];
+            const std::size_t n = WriteRoundedAmount(fast, value, separator);
+            const std::size_t m = WriteAmount(slow, RoundDecimals(value, 2), separator);
+            ASSERT_EQ(std::string(fast, n), std::string(slow, m)) << value;
+        }
+    }
+}
+
+// A name, surname or tax code with a control character anywhere, in any column's place, at the
+// end of the record too, quoted or not, before LF or CRLF: refused; in another column carried.
+TEST(Rows, ControlCharactersInEveryColumn) {
+    const std::vector<std::string> columns = {
+        "nome",     "cognome",    "codice_fiscale", "rendita", "rivalutazione",
+        "aliquota", "detrazione", "percentuale",    "mesi",    "note"};
+    const std::vector<std::string> values = {
+        "ALFA", "BETA", "ABCDEF12G34H567I", "1000,00", "5", "7", "103,29",
+        "100",  "12",   "una nota lunga"};
+    const char *const names[] = {"nome", "cognome", "codice fiscale"};
+    for (std::size_t last = 0; last < columns.size(); ++last) {
+        // The column `last` moved to the end of the header.
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (i != last) {
+                order.push_back(i);
+            }
+        }
+        order.push_back(last);
+        for (const std::string lineEnd : {"\n", "\r\n"}) {
+            std::string header;
+            for (const std::size_t i : order) {
+                header += (header.empty() ? "" : ";") + columns[i];
+            }
+            std::string list = header + lineEnd;
+            std::vector<std::size_t> rowColumn;
+            for (const std::size_t column : order) {
+                for (const char control : {'\x01', '\t', '\x1F', '\x7F'}) {
+                    for (const int where : {0, 1, 2}) {  // start, middle, end of the field
+                        for (const bool quoted : {false, true}) {
+                            std::string row;
+                            for (const std::size_t i : order) {
+                                std::string value = values[i];
+                                if (i == column) {
+                                    value.insert(where == 0   ? 0
+                                                 : where == 1 ? value.size() / 2
+                                                              : value.size(),
+                                                 1, control);
+                                    value = quoted ? "\"" + value + "\"" : value;
+                                }
+                                row += (row.empty() ? "" : ";") + value;
+                            }
+                            list += row + lineEnd;
+                            rowColumn.push_back(column);
+                        }
+                    }
+                }
+            }
+            const Outcome o = RunWith({"--decimal", ","}, list);
+            const std::vector<std::string> lines = Lines(o.out);
+            ASSERT_EQ(lines.size(), rowColumn.size() + 1);
+            for (std::size_t r = 0; r < rowColumn.size(); ++r) {
+                SCOPED_TRACE(lines[r + 1]);
+                const std::size_t column = rowColumn[r];
+                const std::string expected =
+                    column < 3 ? std::string(names[column]) +
+                                     ": contiene un a capo o un carattere di controllo"
+                    : column == 9 ? ";ok"
+                                  : ": non \u00E8 un numero";
+                EXPECT_NE(lines[r + 1].find(expected), std::string::npos);
+            }
+        }
+    }
+}
+
 TEST(Output, ReportsAsTheWindowComposesThem) {
     const ReportFields fields{"NICOL\xD2", "D'ARS\xC8", "ABCDEF12G34H567I", "6,5", "\x80 850,50"};
     IciInput input;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,66 @@ TEST(DecimalSeparatorClue, TellsTheSeparatorWhereOnlyOneReading) {
     };
     for (const auto &[text, clue] : cases) {
         EXPECT_EQ(DecimalSeparatorClue(text), clue) << text;
+    }
+}
+
+// The one-pass path (up to 19 digits and a separator, nothing else) against the general one,
+// which a leading blank forces: the same bits for every text.
+TEST(ReadNumber, TheOnePassPathReadsAsTheGeneralOne) {
+    std::vector<std::string> texts = {"0",
+                                      "7",
+                                      ",",
+                                      ",5",
+                                      "5,",
+                                      "00,00",
+                                      "1,05",
+                                      "0,005",
+                                      "1000,00",
+                                      "9999999999999999999",
+                                      "99999999999999999999",
+                                      "1844674407370955161,6",
+                                      ",0000000000000000001",
+                                      "1,2,3"};
+    // 19 digits with the separator at every place, and 0,005 steps around every power of ten.
+    const std::string nines(19, '9');
+    for (std::size_t at = 0; at <= nines.size(); ++at) {
+        texts.push_back(nines.substr(0, at) + "," + nines.substr(at));
+    }
+    for (int power = 0; power <= 18; ++power) {
+        for (const char *step : {"995", "000", "005", "010"}) {
+            texts.push_back((power == 0 ? std::string("0") : "9" + std::string(power - 1, '9')) +
+                            "," + step);
+            texts.push_back("1" + std::string(power, '0') + "," + step);
+        }
+    }
+    std::mt19937_64 random(1993);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        const int length = 1 + static_cast<int>(random() % 20);
+        for (int k = 0; k < length; ++k) {
+            text.push_back(static_cast<char>('0' + random() % 10));
+        }
+        if (random() % 4 != 0) {
+            text.insert(random() % (text.size() + 1), 1, ',');
+        }
+        texts.push_back(text);
+    }
+    for (const std::string &text : texts) {
+        SCOPED_TRACE(text);
+        bool fast = true, general = true;
+        Wide a = 0, b = 0;
+        try {
+            a = ReadNumber(text, ',');
+        } catch (const ConversionError &) {
+            fast = false;
+        }
+        try {
+            b = ReadNumber(" " + text, ',');
+        } catch (const ConversionError &) {
+            general = false;
+        }
+        ASSERT_EQ(fast, general);
+        ASSERT_EQ(testing::Hex(BitsOf(a)), testing::Hex(BitsOf(b)));
     }
 }
 
