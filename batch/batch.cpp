@@ -293,12 +293,15 @@ void Summary(const RowContext &context, const RunStats &stats, std::FILE *errors
 }  // namespace
 
 int Run(const Options &options, std::FILE *input, std::string_view inputName, std::FILE *output,
-        std::FILE *errors, PageSink *pages, Encoding *readAs) {
+        std::FILE *errors, PageSink *pages, Encoding *readAs, MessageSink *messages) {
     RowContext context;
     context.name = std::string(inputName);
     auto fail = [&](const ListError &error) {
-        std::fprintf(errors, "tributello-batch: %s:%ld: %s\n", context.name.c_str(), error.line,
-                     error.message.c_str());
+        const ListMessage message{error.line, 0, error.message, true};
+        std::fputs(MessageLine(context.name, message).c_str(), errors);
+        if (messages != nullptr) {
+            messages->Message(message);
+        }
         return kFailed;
     };
     CsvReader reader(input);
@@ -317,7 +320,7 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
         return fail(*error);
     }
 
-    BlockWriter writer(output, errors, pages);
+    BlockWriter writer(output, errors, pages, context.name, messages);
     if (!writer.WriteBytes(head.View())) {
         return kFailed;
     }

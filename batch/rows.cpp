@@ -107,20 +107,9 @@ void Locate(std::string_view record, std::size_t offset, long line, Encoding enc
 }  // namespace
 
 void RowStage::Message(BlockResult &result, long line, long column, const std::string &text) {
-    if (context_.options->quiet) {
-        return;
+    if (!context_.options->quiet) {
+        result.messages.push_back({line, column, text});
     }
-    result.messages += "tributello-batch: ";
-    result.messages += context_.name;
-    result.messages += ':';
-    result.messages += std::to_string(line);
-    if (column > 0) {
-        result.messages += ':';
-        result.messages += std::to_string(column);
-    }
-    result.messages += ": ";
-    result.messages += text;
-    result.messages += '\n';
 }
 
 void RowStage::Process(std::string_view bytes, long firstLine, BlockResult &result) {
@@ -135,9 +124,7 @@ void RowStage::Process(std::string_view bytes, long firstLine, BlockResult &resu
         done += record_.length;
         if (record_.problem == RecordProblem::kUnterminated) {
             // Nothing after the quote can be read: the run ends, quiet or not.
-            result.messages += "tributello-batch: " + context_.name + ":" +
-                               std::to_string(line + record_.problemLineEnds) +
-                               ": virgolette aperte qui e mai chiuse\n";
+            result.messages.push_back({line + record_.problemLineEnds, 0, kQuoteNeverClosed, true});
             result.fatal = true;
             result.lineEnds += record_.lineEnds;
             return;
@@ -156,8 +143,8 @@ void RowStage::Process(std::string_view bytes, long firstLine, BlockResult &resu
 
 void RowStage::Overlong(long line, BlockResult &result) {
     result.stats.rows++;
-    Message(result, line, 0, "la riga supera 1 MiB");
-    Refuse("riga " + std::to_string(line) + ": la riga supera 1 MiB", line, result, {});
+    Message(result, line, 0, kRecordTooLong);
+    Refuse("riga " + std::to_string(line) + ": " + kRecordTooLong, line, result, {});
 }
 
 std::size_t RowStage::FieldsInOutput(const std::vector<std::string_view> &fields) {
@@ -227,13 +214,11 @@ bool RowStage::Malformed(const ScannedRecord &record, std::string_view bytes, lo
             // A quote that stays open so long is a broken one: what follows cannot be read.
             long quoteLine = line, quoteColumn = 0;
             Locate(bytes, quote, line, context_.input, quoteLine, quoteColumn);
-            result.messages += "tributello-batch: " + context_.name + ":" +
-                               std::to_string(quoteLine) +
-                               ": virgolette aperte qui e non chiuse entro 1 MiB\n";
+            result.messages.push_back({quoteLine, 0, kQuoteNotClosedInTime, true});
             result.fatal = true;
             return true;
         }
-        problem = "la riga supera 1 MiB";
+        problem = kRecordTooLong;
     } else if (record.problem != RecordProblem::kNone) {
         problem = ProblemText(record.problem);
         Locate(bytes, record.problemOffset, line, context_.input, problemLine, problemColumn);

@@ -12,6 +12,7 @@
 #include "batch.h"
 #include "columns.h"
 #include "csv.h"
+#include "messages.h"
 #include "output.h"
 
 namespace tributello::batch {
@@ -52,9 +53,9 @@ struct RowContext {
 
 // The outcome of one block.
 struct BlockResult {
-    ByteBuffer out;        // the CSV rows or the reports
-    std::string messages;  // for standard error, UTF-8
-    std::string pages;     // the pages' lines, each ended by "\n", 23 for a page
+    ByteBuffer out;                     // the CSV rows or the reports
+    std::vector<ListMessage> messages;  // for standard error, in order
+    std::string pages;                  // the pages' lines, each ended by "\n", 23 for a page
     RunStats stats;
     long lineEnds = 0;   // the line ends the block passed
     bool fatal = false;  // the input cannot be read on: the run ends after this block

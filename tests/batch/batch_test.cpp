@@ -372,6 +372,35 @@ TEST(Batch, FaultFixtures) {
     }
 }
 
+// The messages as data: the same line, column and text as the lines on standard error.
+TEST(Batch, MessagesAsData) {
+    struct Gathered : MessageSink {
+        std::vector<ListMessage> messages;
+        void Message(const ListMessage &message) override { messages.push_back(message); }
+    } gathered;
+    const std::string input =
+        ReadFile(std::string(TRIBUTELLO_FAULTS_DIR "/") + "malformed-rows.csv") + "A;\"B\n";
+    std::FILE *in = FileHolding(input);
+    std::FILE *out = TemporaryFile();
+    std::FILE *err = TemporaryFile();
+    Options options;
+    options.separator = ',';
+    const int status = batch::Run(options, in, "elenco.csv", out, err, nullptr, nullptr, &gathered);
+    std::fclose(in);
+    std::fclose(out);
+    EXPECT_EQ(status, kFailed);
+    std::vector<std::string> lines = Lines(ReadBackAndClose(err));
+    ASSERT_EQ(gathered.messages.size(), lines.size());  // the run ends before any summary
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(MessageLine("elenco.csv", gathered.messages[i]), lines[i] + "\n");
+    }
+    EXPECT_EQ(gathered.messages[0].column, 6);
+    EXPECT_EQ(gathered.messages[0].text, "carattere dopo le virgolette di chiusura di un campo");
+    EXPECT_FALSE(gathered.messages[0].fatal);
+    EXPECT_TRUE(gathered.messages.back().fatal);
+    EXPECT_EQ(gathered.messages.back().text, "virgolette aperte qui e mai chiuse");
+}
+
 // Blocks of the pipeline: records that straddle them, over-long records, many jobs.
 std::string MixedList(int rows) {
     std::mt19937 random(7);
