@@ -47,12 +47,23 @@ bool NumberInCp1252(std::string &out, std::string_view text) {
 constexpr const char *kNoPlaceInOutput =
     "un carattere non ha posto in Windows-1252, la codifica dell'uscita";
 
+// The checks name the numbers in the window's reading order, which the numeric columns share.
+constexpr int ColumnOf(NumberField field) {
+    return static_cast<int>(field);
+}
+static_assert(kNumericColumns == kNumberFields);
+static_assert(ColumnOf(NumberField::kRendita) == kRendita &&
+              ColumnOf(NumberField::kAliquota) == kAliquota &&
+              ColumnOf(NumberField::kDetrazione) == kDetrazione &&
+              ColumnOf(NumberField::kPercentuale) == kPercentuale &&
+              ColumnOf(NumberField::kMesi) == kMesi &&
+              ColumnOf(NumberField::kRivalutazione) == kRivalutazione);
+
 Verdict VerdictOf(const CheckOutcome &outcome) {
     Verdict v;
     switch (outcome.stop) {
         case CheckStop::kNotANumber:
-            v.esito = std::string(kColumnNames[static_cast<int>(outcome.field)]) +
-                      ": non \u00E8 un numero";
+            v.esito = std::string(kColumnNames[ColumnOf(outcome.field)]) + ": non \u00E8 un numero";
             v.notANumber = true;
             break;
         case CheckStop::kOverflow:
@@ -191,7 +202,11 @@ void RowStage::Refuse(const std::string &reason, long line, BlockResult &result,
         out.Room(1);
         out.Put(context_.delimiter);
     }
-    out.Room(8);
+    RefusedTail(out, reason);
+}
+
+void RowStage::RefusedTail(ByteBuffer &out, const std::string &reason) {
+    out.Room(5 + context_.lineEnd.size());
     for (int i = 0; i < 5; ++i) {
         out.Put(context_.delimiter);
     }
@@ -432,24 +447,18 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
             out.Put(context_.delimiter);
         }
     }
-    out.Room(5 * (kMostAmountBytes + 1) + 2 * verdict.esito.size() + 8);
-    if (verdict.accepted) {
-        const IciAmounts &a = outcome.amounts;
-        for (const double amount :
-             {a.saldo, a.detrazioneSpettante, a.acconto, a.saldoRata, a.detrazioneRata}) {
-            out.Advance(WriteRoundedAmount(out.End(), amount, context_.separator));
-            out.Put(context_.delimiter);
-        }
-        out.Write("ok");
-    } else {
-        for (int i = 0; i < 5; ++i) {
-            out.Put(context_.delimiter);
-        }
-        esito_.clear();
-        AppendConverted(esito_, verdict.esito, Encoding::kUtf8, context_.output.encoding);
-        AppendField(out, esito_, context_.delimiter);
+    if (!verdict.accepted) {
+        RefusedTail(out, verdict.esito);
+        return;
     }
-    out.Room(context_.lineEnd.size());
+    out.Room(5 * (kMostAmountBytes + 1) + 2 + context_.lineEnd.size());
+    const IciAmounts &a = outcome.amounts;
+    for (const double amount :
+         {a.saldo, a.detrazioneSpettante, a.acconto, a.saldoRata, a.detrazioneRata}) {
+        out.Advance(WriteRoundedAmount(out.End(), amount, context_.separator));
+        out.Put(context_.delimiter);
+    }
+    out.Write("ok");
     out.Write(context_.lineEnd);
 }
 

@@ -85,6 +85,8 @@ private:
                                 BlockResult &result);
     void Refuse(const std::string &reason, long line, BlockResult &result,
                 const std::vector<std::string_view> &fields);
+    // The end of a refused row's CSV line: five empty amounts and the reason, quoted if need be.
+    void RefusedTail(ByteBuffer &out, const std::string &reason);
     void Message(BlockResult &result, long line, long column, const std::string &text);
     // The fields in outputFields_; the index of one that has no place in the output's encoding,
     // or kAllInOutput.
