@@ -14,6 +14,7 @@
 #include "csv.h"
 #include "messages.h"
 #include "output.h"
+#include "verdict.h"
 
 namespace tributello::batch {
 
@@ -73,21 +74,43 @@ public:
 
 private:
     void Row(const ScannedRecord &record, std::string_view bytes, long line, BlockResult &result);
-    // The rarer paths of Row, apart so that the common one stays short.
+    void Message(BlockResult &result, long line, long column, const std::string &text);
+
+    // The checks of the record (row_checks.cpp), apart so that the common path stays short: true,
+    // with the row refused (or the run ended), when one fails.
     [[gnu::noinline]] bool Malformed(const ScannedRecord &record, std::string_view bytes, long line,
                                      bool ascii, bool controls, BlockResult &result);
+    // Each a problem's text, empty when there is none.
+    std::string EncodingProblem(const std::vector<std::string_view> &fields, std::string_view bytes,
+                                long line, long &atLine, long &atColumn) const;
+    std::string FieldCountProblem(std::size_t fields) const;
+    std::string ControlProblem(const std::vector<std::string_view> &fields) const;
+
+    // The numbers and the checks (row_numbers.cpp).
+    std::string_view Text(const std::vector<std::string_view> &fields, int column) const;
+    CheckOutcome Check(const std::vector<std::string_view> &fields, bool ascii);
     [[gnu::noinline]] bool OtherSeparatorReads(const std::vector<std::string_view> &fields,
                                                bool ascii);
-    [[gnu::noinline]] bool ReportFieldsInOutput(const std::string_view (&shown)[5],
-                                                std::string_view (&inOutput)[5],
-                                                std::string &esito);
-    [[gnu::noinline]] void Page(const std::string_view (&shown)[5], const IciAmounts &amounts,
-                                BlockResult &result);
+
+    // The output (row_output.cpp). `content` is the record without its line end.
+    void CsvRow(const ScannedRecord &record, std::string_view content, long line,
+                const CheckOutcome &outcome, const Verdict &verdict, BlockResult &result);
+    void ReportRow(const std::vector<std::string_view> &fields, long line,
+                   const CheckOutcome &outcome, Verdict &verdict, BlockResult &result);
+    // The texts the report repeats: nome, cognome, codice fiscale, aliquota, rendita.
+    void ReportTexts(const std::vector<std::string_view> &fields,
+                     std::string_view (&texts)[5]) const;
+    // The report's texts converted to the output's encoding in place; false, with `esito` saying
+    // which has no place there.
+    [[gnu::noinline]] bool ReportFieldsInOutput(std::string_view (&texts)[5], std::string &esito);
+    [[gnu::noinline]] void Page(const std::vector<std::string_view> &fields,
+                                const IciAmounts &amounts, BlockResult &result);
+    // The row refused: counted, and in CSV its fields as far as they were read (up to the
+    // header's count), empty amounts and the reason.
     void Refuse(const std::string &reason, long line, BlockResult &result,
                 const std::vector<std::string_view> &fields);
     // The end of a refused row's CSV line: five empty amounts and the reason, quoted if need be.
     void RefusedTail(ByteBuffer &out, const std::string &reason);
-    void Message(BlockResult &result, long line, long column, const std::string &text);
     // The fields in outputFields_; the index of one that has no place in the output's encoding,
     // or kAllInOutput.
     std::size_t FieldsInOutput(const std::vector<std::string_view> &fields);
@@ -103,13 +126,6 @@ private:
     std::string pageFields_[5];
     ByteBuffer page_;
     std::string esito_;
-};
-
-// The verdict on one row by the window's checks: "ok", or why it was refused (UTF-8).
-struct Verdict {
-    bool accepted = false;
-    bool notANumber = false;
-    std::string esito;
 };
 
 }  // namespace tributello::batch
