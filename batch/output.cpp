@@ -147,7 +147,8 @@ ReportTemplate::ReportTemplate(const Date &date, char separator, Encoding encodi
     amounts.saldoRata = 4;
     amounts.detrazioneRata = 5;
     const PaymentReport lines = BuildPaymentReport(marks, amounts, date, separator);
-    // Amount lines are those whose text ends in one of the digits above, after "€:...".
+    // Amount lines are those whose text ends in one of the digits above, after "€:..." ("\x80",
+    // the euro sign in Windows-1252).
     std::string text;
     auto flush = [&](int slot) {
         Piece piece;

@@ -145,7 +145,7 @@ bool StrictlyGrouped(std::string_view whole, char group) {
                                                    std::string &scratch) {
     std::string_view s = TrimBlanks(text);
     std::string_view sign;
-    if (!s.empty() && IsSign(s.front()) && TrimBlanks(s.substr(1)).substr(0, 1) == "\x80") {
+    if (!s.empty() && IsSign(s.front()) && TrimBlanks(s.substr(1)).substr(0, 1) == std::string_view(&kEuro, 1)) {
         sign = s.substr(0, 1);
         s = TrimBlanks(s.substr(1));
     }
