@@ -549,7 +549,7 @@ TEST(Arguments, UsageErrorsAreOneLine) {
         {{"--decimal", "\n"}, "non pu\u00F2 essere il separatore decimale"},
         {{"--decimal", "\""}, "non pu\u00F2 essere il separatore decimale"},
         {{"--decimal", ",,"}, "non pu\u00F2 essere il separatore decimale"},
-        {{"--decimal", "\u20AC", "-d", "\u20AC"}, "--delimiter"},
+        {{"-d", "\u20AC"}, "--delimiter"},
         {{"-d", ";", "--decimal", ";"}, "sono entrambi \";\""},
         {{"-d", "x"}, "non pu\u00F2 essere il delimitatore"},
         {{"--encoding", "latin9"}, "--encoding: \"latin9\" non \u00E8 una codifica nota"},
