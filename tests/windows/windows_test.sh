@@ -170,8 +170,34 @@ for file in immobili-città.csv elenco-Łódź-東京.csv; do
     same "reports-name-$file" 1 /dev/null --separator , --report --date 2006-05-10 "$run/$file"
 done
 same missing-file 2 /dev/null --separator , "$run/manca-città-東京.csv"
-same euro-separator 1 /dev/null --separator € "$mixed"
+same euro-separator 2 /dev/null --separator € "$mixed"
 same unknown-option 2 /dev/null --città "$mixed"
+same repeated-option 2 /dev/null --date 2006-01-01 --date 2007-01-01 "$mixed"
+
+# -o: an existing file replaced, a read-only one refused and left as it was, a device (NUL,
+# /dev/null on Linux) written where it is; no temporary file stays.
+outputs=$run/outputs
+mkdir -p "$outputs"
+for tool in linux windows; do
+    echo old >"$outputs/$tool.csv"
+done
+capture "$run/existing-target.linux" /dev/null "$linux" --separator , -o "$outputs/linux.csv" "$mixed"
+capture "$run/existing-target.windows" /dev/null windows --separator , -o "$outputs/windows.csv" \
+    "$mixed"
+compare existing-target 1
+cmp -s "$outputs/linux.csv" "$outputs/windows.csv" ||
+    fail "existing-target: the Windows tool's -o file differs from the Linux tool's"
+echo old >"$outputs/sola-lettura.csv"
+chmod 444 "$outputs/sola-lettura.csv"
+same read-only-target 2 /dev/null --separator , -o "$outputs/sola-lettura.csv" "$mixed"
+[ "$(cat "$outputs/sola-lettura.csv")" = old ] || fail "read-only-target: the file was replaced"
+capture "$run/device-target.linux" /dev/null "$linux" --separator , -o /dev/null "$mixed"
+# NUL names the device in every folder.
+capture "$run/device-target.windows" /dev/null windows --separator , -o "$outputs/NUL" "$mixed"
+compare device-target 1
+names=$(cd "$outputs" && echo *)
+[ "$names" = "linux.csv sola-lettura.csv windows.csv" ] ||
+    fail "the -o checks left other files: $names"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed" >&2
