@@ -41,6 +41,8 @@ std::wstring Utf16(const std::string &text) {
     return wide;
 }
 
+namespace {
+
 std::string Utf8(const wchar_t *text) {
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
     if (bytes <= 1) {
@@ -51,6 +53,8 @@ std::string Utf8(const wchar_t *text) {
     narrow.pop_back();  // the terminating null
     return narrow;
 }
+
+}  // namespace
 
 void UseBinaryStandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);

@@ -27,9 +27,8 @@ std::FILE *OpenForReading(const std::string &name);
 unsigned CoreCount();
 
 #ifdef _WIN32
-// Text between UTF-8 and UTF-16, the system's own.
+// UTF-8 text in UTF-16, the system's own.
 std::wstring Utf16(const std::string &text);
-std::string Utf8(const wchar_t *text);
 // The arguments after the program name, from the UTF-16 command line, in UTF-8.
 std::vector<std::string> Utf8Arguments(int argc, wchar_t **argv);
 #endif

@@ -14,8 +14,6 @@
 #include <io.h>
 #include <windows.h>
 
-#include <cwctype>
-
 #include "host.h"
 #else
 #include <fcntl.h>
@@ -210,7 +208,9 @@ bool FinishTargets(bool keep, OutputTarget &first, OutputTarget &second, std::FI
         second.Discard();
         return false;
     }
-    return first.Commit(errors) & second.Commit(errors);
+    const bool firstInPlace = first.Commit(errors);
+    const bool secondInPlace = second.Commit(errors);
+    return firstInPlace && secondInPlace;
 }
 
 #ifdef _WIN32
@@ -237,13 +237,7 @@ bool OutputTarget::Examine(const std::string &name, std::FILE *errors) {
         }
         exists_ = true;
     }
-    std::wstring full(kMaxPath, L'\0');
-    full.resize(GetFullPathNameW(wide.c_str(), kMaxPath, full.data(), nullptr));
-    for (wchar_t &c : full) {
-        c = static_cast<wchar_t>(std::towlower(c));
-    }
-    identity_ = direct_ ? std::string() : Utf8(full.c_str());
-    return true;
+    return true;  // no identity: the Windows build has no --pdf to clash with -o
 }
 
 bool OutputTarget::Open(std::FILE *errors) {
@@ -258,8 +252,9 @@ bool OutputTarget::Open(std::FILE *errors) {
         temporary_ =
             path_ + ".tmp-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
         const std::wstring wide = Utf16(temporary_);
-        const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for deletion, so that Ctrl-C can remove it while it is being written.
+        const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS) {
                 continue;
