@@ -89,16 +89,21 @@ struct Given {
     std::vector<std::string> files, extras;
 };
 
-// The options that take a value, by the name the messages give them.
-const std::pair<const char *, std::vector<std::string> Given::*> kValued[] = {
-    {"--delimiter", &Given::delimiter},
-    {"--decimal", &Given::decimal},
-    {"--date", &Given::date},
-    {"--encoding", &Given::encoding},
-    {"--output-encoding", &Given::outputEncoding},
-    {"--output", &Given::output},
-    {"--jobs", &Given::jobs},
-    {"--pdf", &Given::pdf},
+// The options that take a value: CLI11's names, and the one the messages give.
+struct Valued {
+    const char *names;
+    const char *shown;
+    std::vector<std::string> Given::*values;
+};
+const Valued kValued[] = {
+    {"-d,--delimiter", "--delimiter", &Given::delimiter},
+    {"--decimal,--separator", "--decimal", &Given::decimal},
+    {"--date", "--date", &Given::date},
+    {"--encoding", "--encoding", &Given::encoding},
+    {"--output-encoding", "--output-encoding", &Given::outputEncoding},
+    {"-o,--output", "--output", &Given::output},
+    {"-j,--jobs", "--jobs", &Given::jobs},
+    {"--pdf", "--pdf", &Given::pdf},
 };
 
 void Declare(CLI::App &app, Options &options, Given &given) {
@@ -108,19 +113,9 @@ void Declare(CLI::App &app, Options &options, Given &given) {
     app.add_flag("-V,--version", options.version);
     app.add_flag("--report", options.report);
     app.add_flag("-q,--quiet", options.quiet);
-    const std::pair<const char *, std::vector<std::string> *> valued[] = {
-        {"-d,--delimiter", &given.delimiter},
-        {"--decimal,--separator", &given.decimal},
-        {"--date", &given.date},
-        {"--encoding", &given.encoding},
-        {"--output-encoding", &given.outputEncoding},
-        {"-o,--output", &given.output},
-        {"-j,--jobs", &given.jobs},
-        {"--pdf", &given.pdf},
-    };
-    for (const auto &[names, values] : valued) {
+    for (const Valued &option : kValued) {
         // One value for each time the option is given, all of them kept.
-        app.add_option(names, *values)->allow_extra_args(false)->take_all();
+        app.add_option(option.names, given.*option.values)->allow_extra_args(false)->take_all();
     }
     app.add_option("FILE", given.files);
 }
@@ -143,10 +138,10 @@ std::string Parse(CLI::App &app, const std::vector<std::string> &arguments) {
 }
 
 std::string TakeRepeated(const Given &given, Options &) {
-    for (const auto &[name, member] : kValued) {
-        const std::vector<std::string> &values = given.*member;
+    for (const Valued &option : kValued) {
+        const std::vector<std::string> &values = given.*option.values;
         if (values.size() > 1) {
-            return std::string("l'opzione ") + name + " \u00E8 data pi\u00F9 volte (\"" +
+            return std::string("l'opzione ") + option.shown + " \u00E8 data pi\u00F9 volte (\"" +
                    Shown(values[0]) + "\" e \"" + Shown(values[1]) + "\"): va data una volta sola";
         }
     }
