@@ -163,6 +163,26 @@ bool SameFile(const struct stat &a, int fd) {
     return fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Copies the file `from` over the file `to`, in place. False with errno set.
+bool CopyInto(const std::string &from, const std::string &to) {
+    const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int target = open(to.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    bool copied = source >= 0 && target >= 0;
+    char block[1 << 16];
+    for (ssize_t size; copied && (size = read(source, block, sizeof block)) != 0;) {
+        copied = size > 0 && write(target, block, static_cast<std::size_t>(size)) == size;
+    }
+    const int error = errno;
+    if (source >= 0) {
+        close(source);
+    }
+    if (target >= 0 && close(target) != 0) {
+        return false;
+    }
+    errno = error;
+    return copied;
+}
+
 std::string IdentityOf(const struct stat &status) {
     return "file " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
 }
@@ -351,6 +371,7 @@ bool OutputTarget::Examine(const std::string &name, std::FILE *errors) {
         return false;
     }
     exists_ = true;
+    hardLinked_ = status.st_nlink > 1;
     owner_ = status.st_uid;
     group_ = status.st_gid;
     mode_ = status.st_mode & 07777;
@@ -408,10 +429,17 @@ bool OutputTarget::Commit(std::FILE *errors) {
     if (temporary_.empty()) {
         return true;
     }
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    // A file of several names (hard links) is rewritten in place, so that every name has the
+    // output; any other is replaced whole.
+    const bool done = hardLinked_ ? CopyInto(temporary_, path_)
+                                  : std::rename(temporary_.c_str(), path_.c_str()) == 0;
+    if (!done) {
         Report(errors, name_, std::strerror(errno));
         Discard();
         return false;
+    }
+    if (hardLinked_) {
+        unlink(temporary_.c_str());
     }
     Disarm(slot_);
     temporary_.clear();

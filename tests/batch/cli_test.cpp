@@ -351,15 +351,24 @@ TEST_F(Cli, ExistingTargetsKeepWhatTheyWere) {
         EXPECT_TRUE(S_ISLNK(StatusOf(name, false).st_mode)) << name;
     }
 
+    // A file of two names: both have the output.
+    const std::string first = folder / "primo.csv", second = folder / "secondo.csv";
+    Write(first, "old\n");
+    ASSERT_EQ(::link(first.c_str(), second.c_str()), 0);
+    EXPECT_EQ(onto(first).status, 0);
+    EXPECT_EQ(Slurp(second), csv);
+    EXPECT_EQ(StatusOf(first).st_ino, StatusOf(second).st_ino);
+
     // A new file: the permissions of a new file under the umask.
     const mode_t mask = umask(027);
     const Outcome created = onto(folder / "creato-ora.csv");
     umask(mask);
     EXPECT_EQ(created.status, 0);
     EXPECT_EQ(StatusOf(folder / "creato-ora.csv").st_mode & 07777, 0640u);
-    EXPECT_EQ(folder.Names(), (std::set<std::string>{"codici.csv", "sola-lettura.csv", "vero.csv",
-                                                     "collegamento.csv", "catena.csv", "nuovo.csv",
-                                                     "creato.csv", "creato-ora.csv"}));
+    EXPECT_EQ(folder.Names(),
+              (std::set<std::string>{"codici.csv", "sola-lettura.csv", "vero.csv",
+                                     "collegamento.csv", "catena.csv", "nuovo.csv", "creato.csv",
+                                     "primo.csv", "secondo.csv", "creato-ora.csv"}));
 }
 
 // -o and --pdf: both are put in place only when both were written, a temporary file never
