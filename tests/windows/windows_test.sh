@@ -199,6 +199,30 @@ names=$(cd "$outputs" && echo *)
 [ "$names" = "linux.csv sola-lettura.csv windows.csv" ] ||
     fail "the -o checks left other files: $names"
 
+# Ctrl-C (wine turns SIGINT into it) during a run with -o, the list coming through a FIFO kept
+# open: the target stays as it was and the temporary file goes.
+interrupted=$run/interrupted
+mkdir -p "$interrupted"
+echo old >"$interrupted/uscita.csv"
+mkfifo "$interrupted/elenco"
+set -m # a process group of its own, where SIGINT is not ignored
+windows --separator , -o "$interrupted/uscita.csv" <"$interrupted/elenco" >/dev/null 2>&1 &
+pid=$!
+set +m
+exec 3>"$interrupted/elenco"
+printf '%s\n' "$header" "A;B;C;1000;5;7;103;100;12" >&3
+for ((wait = 0; wait < 100; wait++)); do
+    compgen -G "$interrupted/uscita.csv.tmp-*" >/dev/null && break
+    sleep 0.1
+done
+compgen -G "$interrupted/uscita.csv.tmp-*" >/dev/null || fail "ctrl-c: no temporary file"
+kill -INT -- "-$pid"
+wait "$pid" || true
+exec 3>&-
+[ "$(cat "$interrupted/uscita.csv")" = old ] || fail "ctrl-c: the target was replaced"
+names=$(cd "$interrupted" && echo *)
+[ "$names" = "elenco uscita.csv" ] || fail "ctrl-c: files left behind: $names"
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed" >&2
     exit 1
