@@ -5,8 +5,9 @@
 # user's regional settings (the locale wine derives from LANG / LC_ALL, and the user's own choice
 # in the registry); its standard streams and files carry bytes unchanged (CRLF and LF line ends,
 # a quoted line break, a Ctrl-Z byte), so that its output, messages and exit status are the Linux
-# tool's byte for byte; and it opens files named outside the code page and prints their names in
-# UTF-8. Fails when wine cannot start the tool.
+# tool's byte for byte; it opens files named outside the code page and prints their names in
+# UTF-8; and -o refuses a read-only file, writes NUL in place and leaves no temporary file, also
+# on Ctrl-C. Fails when wine cannot start the tool.
 # Usage: windows_test.sh LINUX_TOOL OBJDUMP SCRATCH_DIR TOOL.exe RUNNER...
 #   RUNNER... is the command that runs a Windows program, e.g. cmake/wine-run.sh PREFIX.
 set -euo pipefail
