@@ -5,22 +5,11 @@
 #include <QLabel>
 #include <QValidator>
 
-#include "cp1252.h"
+#include "window.h"
 
 namespace tributello::ui {
 
 namespace {
-
-// The upper case of a character where Windows-1252, the program's text encoding, holds it and
-// it is one character ("ß" and "µ" have none there and stay as they are).
-QChar UpperCase(QChar c) {
-    const QChar upper = c.toUpper();
-    if (upper == c) {
-        return c;
-    }
-    const auto single = Utf8ToCp1252(QString(upper).toStdString());
-    return single && *single != "?" ? upper : c;
-}
 
 // Accepts every text, turned to upper case: typing, pasting and setText all pass through it.
 class UpperCaseValidator : public QValidator {
@@ -28,7 +17,9 @@ public:
     using QValidator::QValidator;
     State validate(QString &input, int & /*pos*/) const override {
         for (QChar &c : input) {
-            c = UpperCase(c);
+            if (!c.isSurrogate()) {
+                c = QString::fromStdString(model::UpperCaseName(QString(c).toStdString())).front();
+            }
         }
         return Acceptable;
     }
