@@ -27,6 +27,9 @@ public:
 
 // The width of every panel but the last, which spans what the others leave.
 constexpr int kPanelWidth = 50;
+// The margins of the simple text, QStatusBar's own for a message.
+constexpr int kSimpleLeft = 6;
+constexpr int kSimpleRight = 12;
 
 }  // namespace
 
@@ -164,8 +167,26 @@ void StatusBar::SetPanelText(int index, const QString &text) {
     }
 }
 
+QString StatusBar::SimpleText() const {
+    return simple_ != nullptr ? simple_->text() : QString();
+}
+
 void StatusBar::SetSimpleText(const QString &text) {
-    showMessage(text);
+    if (simple_ == nullptr) {
+        simple_ = new QLabel(this);
+        simple_->setTextFormat(Qt::PlainText);
+        simple_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        simple_->setGeometry(kSimpleLeft, 0, width() - kSimpleLeft - kSimpleRight, height());
+        simple_->show();
+    }
+    simple_->setText(text);
+}
+
+void StatusBar::resizeEvent(QResizeEvent *event) {
+    QStatusBar::resizeEvent(event);
+    if (simple_ != nullptr) {
+        simple_->setGeometry(kSimpleLeft, 0, width() - kSimpleLeft - kSimpleRight, height());
+    }
 }
 
 Timer::Timer(QObject *parent) : QTimer(parent) {
