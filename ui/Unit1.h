@@ -2,7 +2,9 @@
 // The main window of the program: the one window, Form1, of class TForm1.
 //
 // Its controls, with every setting they start with (positions, texts, hints, colours, fonts, tab
-// order, defaults), are data of the form description Unit1.ui; this class adds the handlers.
+// order, defaults), are data of the form description Unit1.ui; this class adds the handlers. The
+// window's model (model/window.h) holds the fields' captions, hints, defaults and tab order too,
+// and a test (tests/model/form_test.cpp) holds the two together.
 // The yellow numeric fields carry their text colour too (black, dark grey when disabled): the
 // theme's own, white under a dark theme, would be unreadable on yellow.
 // The controls are public members, reached by their names from every handler.
