@@ -142,3 +142,21 @@ test('the separator, upper-case entry and the clock, by the window\'s rules', ()
     assert.equal(core.clockText(when, { timeSeparator: '.', dateSeparator: '. ', weekdays: ['', 'martedì'], months: [] }),
         ' Sono le  09.05.03   di  martedì 15/November/2005');
 });
+
+test('upper-case entry against JavaScript\'s case tables, on every character of the basic plane', () => {
+    const cp1252 = new Set([...'€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ']);
+    const inCp1252 = (c) => (c.charCodeAt(0) < 0x100 && !(c.charCodeAt(0) >= 0x80 && c.charCodeAt(0) < 0xA0)) || cp1252.has(c);
+    let all = '';
+    let expected = '';
+    for (let code = 1; code < 0x10000; ++code) {
+        if (code >= 0xD800 && code < 0xE000) continue;
+        const c = String.fromCharCode(code);
+        const upper = c.toUpperCase();
+        all += c;
+        expected += upper !== c && upper.length === 1 && inCp1252(upper) ? upper : c;
+    }
+    const actual = core.upperCase(all);
+    assert.equal(actual.length, expected.length);
+    const differences = [...expected].flatMap((c, i) => (c === actual[i] ? [] : [all.codePointAt(i).toString(16)]));
+    assert.deepEqual(differences, []);
+});
