@@ -120,6 +120,7 @@ function compute(file) {
     worker.onerror = () => {
         setRunning(false);
         fail('Il calcolo non si è potuto avviare in questo browser.');
+        say('Elenco non calcolato.');
         worker = null;
     };
     worker.postMessage({ file, separator: $('list-separator').value, date, report, today: localDate() });

@@ -6,12 +6,12 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { before, test } from 'node:test';
-import { site } from './support.mjs';
+import { pageFiles } from './support.mjs';
 
 let core;
 before(async () => {
-    const { loadCore } = await import(pathToFileURL(path.join(site, 'core.js')).href);
-    core = await loadCore({ wasmBinary: fs.readFileSync(path.join(site, 'tributello.wasm')) });
+    const { loadCore } = await import(pathToFileURL(path.join(pageFiles, 'core.js')).href);
+    core = await loadCore({ wasmBinary: fs.readFileSync(path.join(pageFiles, 'tributello.wasm')) });
 });
 
 test('the number rule', () => {
