@@ -32,7 +32,12 @@ async function register() {
     });
 }
 
-// Without it the page works as before, online only.
-if ('serviceWorker' in navigator && box) {
+// Without it the page works as before, online only. After the page's own loading, which the
+// worker's copying would slow down.
+function start() {
     register().catch((error) => console.warn('Tributello: the page is not kept for offline use:', error));
+}
+if ('serviceWorker' in navigator && box) {
+    if (document.readyState === 'complete') start();
+    else window.addEventListener('load', start, { once: true });
 }

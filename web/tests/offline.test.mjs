@@ -7,9 +7,10 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { chromium } from 'playwright-core';
 import { serve } from '../serve.mjs';
 import { buildSite } from '../tools/site.mjs';
-import { pageFiles, root, site, startBrowser } from './support.mjs';
+import { chromiumPath, kArgs, pageFiles, root, site, startBrowser } from './support.mjs';
 
 const sample = path.join(root, 'samples', 'immobili.csv');
 const workedExample = {
@@ -71,6 +72,32 @@ async function computeReport(page) {
     await page.waitForFunction(() => document.getElementById('Memo1').value.split('\n').length === 23);
     return page.inputValue('#Memo1');
 }
+
+describe('installable', () => {
+    test('Chromium finds nothing missing to install the page; each icon has the size it names', async () => {
+        const manifest = JSON.parse(fs.readFileSync(path.join(site, 'manifest.webmanifest'), 'utf8'));
+        assert.equal(manifest.display, 'standalone');
+        assert.equal(manifest.lang, 'it');
+        assert.ok(manifest.icons.some((icon) => icon.purpose === 'maskable'));
+        for (const icon of manifest.icons) {
+            const png = fs.readFileSync(path.join(site, icon.src));
+            assert.equal(`${png.readUInt32BE(16)}x${png.readUInt32BE(20)}`, icon.sizes, icon.src);
+        }
+        // Not in a private window (a test browser's contexts are): a profile of its own.
+        const profile = fs.mkdtempSync(path.join(work, 'profile-'));
+        const context = await chromium.launchPersistentContext(profile, { executablePath: chromiumPath(), headless: true, args: kArgs });
+        try {
+            const page = await context.newPage();
+            await page.goto(session.address);
+            await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 10000 });
+            const cdp = await context.newCDPSession(page);
+            assert.deepEqual((await cdp.send('Page.getAppManifest')).errors, []);
+            assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+        } finally {
+            await context.close();
+        }
+    });
+});
 
 describe('offline', () => {
     test('after one visit the page reloads, computes and runs a first list with the network off', async () => {

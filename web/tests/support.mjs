@@ -28,7 +28,7 @@ export function chromiumPath() {
 }
 
 // The flags this machine's Chromium needs: no network of its own beyond the page.
-const kArgs = [
+export const kArgs = [
     '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync',
 ];
