@@ -5,7 +5,8 @@
 //   - lists: a generated list of ROWS rows (10^6 unless given) computed in the worker, rows/s;
 //   - transferred: the bytes a first visit takes from the server (the service worker and what it
 //     keeps included), as serve.mjs sends them, and each file's size plain, gzip and brotli;
-//   - warm reload: the bytes a reload takes from the network once the service worker keeps the page.
+//   - warm reload: the bytes 10 reloads take from the network once the service worker keeps the
+//     page, and the time to ready (median of the 10) beside the cold loads'.
 //   node web/bench/page_bench.mjs [ROWS]      (needs build-web/ and ./build, as the tests do)
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -98,10 +99,12 @@ try {
     let networkBytes = 0;
     cdp.on('Network.loadingFinished', ({ encodedDataLength }) => { networkBytes += encodedDataLength; });
     served.start();
-    const reloadStart = Date.now();
-    await visit.reload();
-    await visit.waitForFunction(() => document.documentElement.dataset.core === 'ready');
-    const reloadMs = Date.now() - reloadStart;
+    const reloads = [];
+    for (let i = 0; i < 10; ++i) {
+        await visit.reload();
+        await visit.waitForFunction(() => document.documentElement.dataset.core === 'ready');
+        reloads.push(await visit.evaluate(() => performance.getEntriesByName('tributello-ready')[0].startTime));
+    }
     const warm = served.stop();
     await visitContext.close();
 
@@ -127,7 +130,8 @@ try {
     console.log(`the page's files (index.html, sw.js, the manifest and the ${kept.length} the service worker keeps): ` +
         `${kib(sum('plain'))} plain, ${kib(sum('gzip'))} gzip -9, ${kib(sum('br'))} brotli 11`);
     for (const file of sizes) console.log(`  ${file.name}: ${file.plain} B, gzip ${file.gzip} B, brotli ${file.br} B`);
-    console.log(`warm reload: ${networkBytes} B over the network, ${warm} B from the server, ready in ${reloadMs} ms`);
+    console.log(`warm reload, 10 times: ${networkBytes} B over the network, ${warm} B from the server (the browser's ` +
+        `check of sw.js may come a moment later); ready: median ${median(reloads).toFixed(0)} ms, fastest ${Math.min(...reloads).toFixed(0)} ms`);
 } finally {
     await session.close();
 }
