@@ -33,7 +33,8 @@ const kHashedName = /\.[0-9a-f]{10}\.[^./]+$/;
 // Names a page may be asked for by: anything else is another site's name for this address.
 const kLoopbackHosts = new Set(['localhost', '127.0.0.1', '[::1]']);
 // The page's own policy (its <meta>), and what only a header can say.
-const kPolicyMeta = /<meta\s+http-equiv="Content-Security-Policy"\s+content="([^"]*)"/i;
+const kPolicyMeta = /<meta\s[^>]*http-equiv=["']?Content-Security-Policy["']?[^>]*>/i;
+const kContent = /\scontent="([^"]*)"|\scontent='([^']*)'/i;
 const kFallbackPolicy = "default-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'";
 
 const kSafety = {
@@ -115,8 +116,8 @@ export function serve({ root = path.join(here, '..', 'build-web', 'site'), port 
         } catch {
             page = null;
         }
-        const meta = page && kPolicyMeta.exec(page.plain.toString('utf8'));
-        return `${meta ? meta[1] : kFallbackPolicy}; frame-ancestors 'none'`;
+        const meta = page && kContent.exec(kPolicyMeta.exec(page.plain.toString('utf8'))?.[0] ?? '');
+        return `${meta ? meta[1] ?? meta[2] : kFallbackPolicy}; frame-ancestors 'none'`;
     };
 
     for (const name of fs.readdirSync(realRoot)) {

@@ -77,7 +77,8 @@ describe('serve.mjs', () => {
 
     test('the page\'s policy, as a header too, with what only a header can say', async () => {
         const page = fs.readFileSync(path.join(siteRoot, 'index.html'), 'utf8');
-        const meta = /<meta http-equiv="Content-Security-Policy" content="([^"]*)">/.exec(page);
+        const tag = /<meta [^>]*http-equiv="Content-Security-Policy"[^>]*>/.exec(page)?.[0] ?? '';
+        const meta = /content="([^"]*)"/.exec(tag);
         assert.ok(meta, 'the page has its policy in a <meta>');
         assert.match(meta[1], /default-src 'self'/);
         for (const target of ['/', `/${hashedFile(/^app\..*\.js$/)}`, '/sw.js', '/nothing.js']) {
