@@ -165,6 +165,7 @@ describe('offline', () => {
         const v2 = buildSite(changed, second);
         const filesOf = (dir) => new Set(fs.readdirSync(dir));
         const v1Files = filesOf(deployed);
+        const v1Version = /"version":"([0-9a-f]+)"/.exec(fs.readFileSync(path.join(deployed, 'sw.js'), 'utf8'))[1];
         const v2Files = filesOf(second);
         const styleOf = (files) => [...files].find((name) => /^style\..*\.css$/.test(name));
         assert.notEqual(styleOf(v1Files), styleOf(v2Files));
@@ -176,7 +177,26 @@ describe('offline', () => {
             const styleInUse = (tab) => tab.$eval('link[rel="stylesheet"]', (link) => new URL(link.href).pathname.slice(1));
             assert.equal(await styleInUse(page), styleOf(v1Files));
 
-            // Version 2 goes up beside version 1, as a server that keeps the old files would have it.
+            // Halfway through putting version 2 up: all of it but index.html. The new service
+            // worker finds the page of another version than its own and is not installed.
+            for (const name of v2Files) {
+                if (name !== 'index.html') fs.copyFileSync(path.join(second, name), path.join(deployed, name));
+            }
+            const installed = await page.evaluate(async () => {
+                const registration = await navigator.serviceWorker.getRegistration();
+                await registration.update().catch(() => {});
+                const worker = registration.installing;
+                if (!worker) return registration.waiting ? 'installed' : 'not started';
+                await new Promise((resolve) => worker.addEventListener('statechange', () => {
+                    if (worker.state === 'installed' || worker.state === 'redundant') resolve();
+                }));
+                return worker.state;
+            });
+            assert.equal(installed, 'redundant');
+            assert.deepEqual(await page.evaluate(() => caches.keys()), [`tributello-${v1Version}`]);
+            assert.equal(await page.isHidden('#update'), true);
+
+            // Version 2 goes up whole beside version 1, as a server that keeps the old files has it.
             fs.cpSync(second, deployed, { recursive: true });
             await page.reload();
             await ready(page);

@@ -89,4 +89,6 @@ test('a change renames its file and those that lead to it, and no other', () => 
     assert.notEqual(changed.version, one.version);
     assert.notEqual(changed.files['sw.js'], one.files['sw.js']);
     assert.notEqual(changed.files['index.html'], one.files['index.html']);
+    // A change of the service worker alone is a new version: its cache is never the old one's.
+    assert.notEqual(build('two-d', { 'sw.js': `${kPage['sw.js']}\n// another\n` }).version, one.version);
 });

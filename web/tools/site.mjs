@@ -142,7 +142,9 @@ export function buildSite(pageDir, siteDir) {
     if (files.has('index.html')) reach('index.html');
     const kept = [...reached].filter((name) => !kFixed.has(name)).map((name) => renamed.get(name)).sort();
     const checked = ['index.html', 'manifest.webmanifest'].filter((name) => output.has(name));
-    const version = digest(kept.join('\n') + checked.map((name) => digest(output.get(name))).join('\n')).slice(0, 12);
+    // Another service worker is another version too: its cache must never be the running one's.
+    const version = digest([...kept, ...[...checked, 'sw.js'].filter((name) => output.has(name))
+        .map((name) => digest(output.get(name)))].join('\n')).slice(0, 12);
     if (output.has('sw.js')) {
         const source = output.get('sw.js').toString('utf8');
         if (!source.includes(kSitePlaceholder)) throw new Error(`sw.js has no ${kSitePlaceholder}`);
