@@ -371,7 +371,7 @@ bool OutputTarget::Examine(const std::string &name, std::FILE *errors) {
         return false;
     }
     exists_ = true;
-    hardLinked_ = status.st_nlink > 1;
+    inPlace_ = status.st_nlink > 1;  // every name of the file gets the output
     owner_ = status.st_uid;
     group_ = status.st_gid;
     mode_ = status.st_mode & 07777;
@@ -402,12 +402,12 @@ bool OutputTarget::Open(std::FILE *errors) {
     temporary_ = pattern;
     slot_ = Arm(temporary_);
     if (exists_) {
-        // The owner where this user may give it (root may), else the group alone; then the
-        // mode, which a change of owner would have cleared of its set-id bits.
-        const auto group = static_cast<gid_t>(group_);
-        const bool given = fchown(fd, static_cast<uid_t>(owner_), group) == 0 ||
-                           fchown(fd, static_cast<uid_t>(-1), group) == 0;
-        (void)given;  // if not even the group, the file is this user's, as any new one
+        // The owner and group, where this user may give them (root may); a file of another's
+        // is rewritten in place instead, so that it stays that user's. Then the mode, which a
+        // change of owner would have cleared of its set-id bits.
+        if (fchown(fd, static_cast<uid_t>(owner_), static_cast<gid_t>(group_)) != 0) {
+            inPlace_ = true;
+        }
         fchmod(fd, static_cast<mode_t>(mode_));
     } else {
         // mkstemp makes the file private; a new output gets the permissions of a new file.
@@ -429,16 +429,14 @@ bool OutputTarget::Commit(std::FILE *errors) {
     if (temporary_.empty()) {
         return true;
     }
-    // A file of several names (hard links) is rewritten in place, so that every name has the
-    // output; any other is replaced whole.
-    const bool done = hardLinked_ ? CopyInto(temporary_, path_)
-                                  : std::rename(temporary_.c_str(), path_.c_str()) == 0;
+    const bool done = inPlace_ ? CopyInto(temporary_, path_)
+                               : std::rename(temporary_.c_str(), path_.c_str()) == 0;
     if (!done) {
         Report(errors, name_, std::strerror(errno));
         Discard();
         return false;
     }
-    if (hardLinked_) {
+    if (inPlace_) {
         unlink(temporary_.c_str());
     }
     Disarm(slot_);
