@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -490,6 +491,8 @@ TEST_F(Cli, SignalsRemoveTheTemporaryFile) {
     const Folder folder;
     const std::string target = folder / "uscita.csv";
     Write(target, "old\n");
+    // A tool that ends early must fail the test, not end it by SIGPIPE.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(strsignal(signal));
         int pipeEnds[2];
@@ -520,7 +523,7 @@ TEST_F(Cli, SignalsRemoveTheTemporaryFile) {
         posix_spawnattr_destroy(&attributes);
         close(pipeEnds[0]);
         const std::string rows = Slurp(kBigList);
-        ASSERT_EQ(write(pipeEnds[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+        EXPECT_EQ(write(pipeEnds[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
         // Until the temporary file is there, and a little more for the rows to be written.
         for (int wait = 0; wait < 1000 && folder.Names().size() < 2; ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -535,6 +538,7 @@ TEST_F(Cli, SignalsRemoveTheTemporaryFile) {
         EXPECT_EQ(folder.Names(), (std::set<std::string>{"uscita.csv"}));
         EXPECT_EQ(Slurp(target), "old\n");
     }
+    std::signal(SIGPIPE, previous);
 }
 
 // Writes a list of `rows` typical rows with the line end `end`; returns its path.
