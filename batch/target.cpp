@@ -76,9 +76,11 @@ void RemoveAndRaise(int signal) {
     raise(signal);
 }
 
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
 void RemoveOnSignals() {
     static const bool installed = [] {
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        for (const int signal : kEndingSignals) {
             struct sigaction action {};
             if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
                 continue;  // ignored by whoever started the program (nohup): left so
@@ -163,10 +165,11 @@ bool SameFile(const struct stat &a, int fd) {
     return fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Copies the file `from` over the file `to`, in place. False with errno set.
-bool CopyInto(const std::string &from, const std::string &to) {
+// Copies the bytes of the file `from` over those of the file `to`. False with errno set.
+bool CopyBytes(const std::string &from, const std::string &to) {
     const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    const int target = open(to.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    const int target =
+        source < 0 ? -1 : open(to.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
     bool copied = source >= 0 && target >= 0;
     char block[1 << 16];
     for (ssize_t size; copied && (size = read(source, block, sizeof block)) != 0;) {
@@ -179,6 +182,22 @@ bool CopyInto(const std::string &from, const std::string &to) {
     if (target >= 0 && close(target) != 0) {
         return false;
     }
+    errno = error;
+    return copied;
+}
+
+// Copies the file `from` over the file `to`, in place, the signals that end the program held
+// back meanwhile, so that `to` is never left half written. False with errno set.
+bool CopyInto(const std::string &from, const std::string &to) {
+    sigset_t held, previous;
+    sigemptyset(&held);
+    for (const int signal : kEndingSignals) {
+        sigaddset(&held, signal);
+    }
+    pthread_sigmask(SIG_BLOCK, &held, &previous);
+    const bool copied = CopyBytes(from, to);
+    const int error = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = error;
     return copied;
 }
