@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "encoding.h"
+#include "list_messages.h"
 #include "report.h"
 
 namespace tributello::batch {
@@ -56,15 +57,20 @@ public:
 // Reads the list from `input` (named `inputName` in messages), writes the CSV or the reports to
 // `output`, the pages to `pages` when there is one, and messages to `errors`; returns the exit
 // status. A write error on `output` ends the run with kFailed.
-// `readAs`, when given, receives the encoding the input was read in.
+// `readAs`, when given, receives the encoding the input was read in; `messages`, when given,
+// every message about the list as data (its line, column and text), in the order written.
 int Run(const Options &options, std::FILE *input, std::string_view inputName, std::FILE *output,
-        std::FILE *errors, PageSink *pages = nullptr, Encoding *readAs = nullptr);
+        std::FILE *errors, PageSink *pages = nullptr, Encoding *readAs = nullptr,
+        MessageSink *messages = nullptr);
 
 // Parses the command line (UTF-8 arguments). Returns nothing, after writing a one-line message
 // to `errors`, for a usage error. `separator` is the system's decimal separator, `today` the
 // default date and `jobs` the default number of jobs.
 std::optional<Options> ParseArguments(const std::vector<std::string> &arguments, char separator,
                                       const Date &today, unsigned jobs, std::FILE *errors);
+
+// Writes a usage error to `errors`: one line, with a pointer to --help.
+void ReportUsageError(std::FILE *errors, const std::string &problem);
 
 // The text of --help and of --version. `withPdf` when the build has the printing code.
 std::string UsageText(bool withPdf);

@@ -21,9 +21,9 @@
 
 namespace tributello::batch {
 
-bool ChunkReader::Next(Block &block, const std::string &name, std::size_t size) {
+bool ChunkReader::Next(Block &block, std::size_t size) {
     block.result.Clear();
-    block.readError.clear();
+    block.readError.reset();
     block.overlongLine = 0;
     block.firstLine = 0;
     size = std::min(size, kChunkBytes);
@@ -47,18 +47,13 @@ bool ChunkReader::Next(Block &block, const std::string &name, std::size_t size) 
         }
         block.end = block.begin + size;
     } catch (const CsvError &e) {
-        block.readError =
-            "tributello-batch: " + name + ":" + std::to_string(e.line) + ": " + e.what() + "\n";
+        block.readError = ListMessage{e.line, 0, e.what(), true};
     }
     return true;
 }
 
-std::string BlockCutter::Error(long line, const char *message) const {
-    return "tributello-batch: " + name_ + ":" + std::to_string(line) + ": " + message + "\n";
-}
-
 bool BlockCutter::Cut(Block &chunk) {
-    if (!chunk.readError.empty()) {
+    if (chunk.readError) {
         done_ = true;
         return true;
     }
@@ -97,7 +92,7 @@ bool BlockCutter::StartOverlong(Block &chunk, std::string_view bytes) {
     limit.ToRecordEnd(head);
     if (limit.State() == QuoteState::kQuoted) {
         chunk.readError =
-            Error(line_ + limit.QuoteLineEnds(), "virgolette aperte qui e non chiuse entro 1 MiB");
+            ListMessage{line_ + limit.QuoteLineEnds(), 0, kQuoteNotClosedInTime, true};
         done_ = true;
         return true;
     }
@@ -164,14 +159,14 @@ bool BlockCutter::Finish(Block &block) {
     }
     done_ = true;
     block.result.Clear();
-    block.readError.clear();
+    block.readError.reset();
     block.overlongLine = 0;
     block.begin = block.end = 0;
     block.scan = {};
     if (skipping_) {
         if (skipped_.State() == QuoteState::kQuoted) {
-            block.readError = Error(overlongLine_ + skipped_.QuoteLineEnds(),
-                                    "virgolette aperte qui e mai chiuse");
+            block.readError =
+                ListMessage{overlongLine_ + skipped_.QuoteLineEnds(), 0, kQuoteNeverClosed, true};
         } else {
             block.overlongLine = overlongLine_;
         }
@@ -204,8 +199,11 @@ bool BlockWriter::WriteBytes(std::string_view bytes) {
 }
 
 bool BlockWriter::Write(const Block &block) {
-    if (!block.readError.empty()) {
-        std::fputs(block.readError.c_str(), errors_);
+    if (block.readError) {
+        std::fputs(MessageLine(name_, *block.readError).c_str(), errors_);
+        if (messages_ != nullptr) {
+            messages_->Message(*block.readError);
+        }
         failed_ = true;
         return false;
     }
@@ -214,9 +212,14 @@ bool BlockWriter::Write(const Block &block) {
     if (!WriteBytes(r.out.View())) {
         return false;
     }
-    if (!r.messages.empty()) {
-        std::fwrite(r.messages.data(), 1, r.messages.size(), errors_);
+    text_.clear();
+    for (const ListMessage &message : r.messages) {
+        AppendMessageLine(text_, name_, message);
+        if (messages_ != nullptr) {
+            messages_->Message(message);
+        }
     }
+    std::fwrite(text_.data(), 1, text_.size(), errors_);
     if (pages_ != nullptr && !r.pages.empty()) {
         std::string_view rest = r.pages;
         while (!rest.empty()) {
@@ -249,7 +252,7 @@ bool BlockWriter::Finish() {
 namespace {
 
 void Work(RowStage &stage, Block &block) {
-    if (!block.readError.empty()) {
+    if (block.readError) {
         return;
     }
     if (block.overlongLine != 0) {
@@ -261,21 +264,25 @@ void Work(RowStage &stage, Block &block) {
 }
 
 std::size_t OutputBytes(const BlockResult &result) {
-    return result.out.View().size() + result.messages.size() + result.pages.size();
+    std::size_t bytes = result.out.View().size() + result.pages.size();
+    for (const ListMessage &message : result.messages) {
+        bytes += sizeof message + message.text.size();
+    }
+    return bytes;
 }
 
 // The stages in one thread: one chunk after the other.
 [[maybe_unused]] void RunOneJob(const RowContext &context, CsvReader &reader, BlockWriter &writer) {
     ChunkReader chunks(reader);
-    BlockCutter cutter(context.delimiter, reader.Line(), context.name);
+    BlockCutter cutter(context.delimiter, reader.Line());
     RowStage stage(context);
     Block block;
     auto finish = [&] {
         Work(stage, block);
         return writer.Write(block);
     };
-    while (chunks.Next(block, context.name)) {
-        if (block.readError.empty()) {
+    while (chunks.Next(block)) {
+        if (!block.readError) {
             block.scan = ScanChunk(block.Bytes(), context.delimiter, QuoteState::kUnquoted);
         }
         if (cutter.Cut(block) && !finish()) {
@@ -327,7 +334,7 @@ public:
     ManyJobs(const RowContext &context, CsvReader &reader, BlockWriter &writer, unsigned jobs)
         : context_(context),
           chunks_(reader),
-          cutter_(context.delimiter, reader.Line(), context.name),
+          cutter_(context.delimiter, reader.Line()),
           writer_(writer),
           jobs_(jobs),
           mostBlocks_(2 * jobs + 4) {}
@@ -438,14 +445,14 @@ void ManyJobs::Read() {
             slot->expected = Expected();
             Charge(slot, Footprint() + slot->expected);
         }
-        const bool more = chunks_.Next(slot->block, context_.name, size);
+        const bool more = chunks_.Next(slot->block, size);
         std::unique_lock lock(mutex_);
         if (!more || stop_) {
             Give(slot);
             break;
         }
         toCut_.push_back(slot);
-        if (slot->block.readError.empty()) {
+        if (!slot->block.readError) {
             slot->stage = Stage::kRead;
             toScan_.push_back(slot);
             workersWake_.notify_one();
@@ -453,7 +460,7 @@ void ManyJobs::Read() {
             slot->stage = Stage::kScanned;
         }
         cutterWakes_.notify_one();
-        if (!slot->block.readError.empty()) {
+        if (slot->block.readError) {
             break;
         }
     }

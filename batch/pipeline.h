@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,11 @@ struct Block {
     static constexpr std::size_t kHeadroom = 16 << 10;
 
     std::vector<char> buffer;
-    std::size_t begin = 0, end = 0;  // the chunk, then the records: buffer[begin, end)
-    ChunkScan scan;                  // of the chunk, as if it began outside quotes
-    long firstLine = 0;              // the line the first record begins on
-    long overlongLine = 0;           // a record over kMaxRecordBytes on this line comes first
-    std::string readError;           // the input cannot be read on: this message ends the run
+    std::size_t begin = 0, end = 0;        // the chunk, then the records: buffer[begin, end)
+    ChunkScan scan;                        // of the chunk, as if it began outside quotes
+    long firstLine = 0;                    // the line the first record begins on
+    long overlongLine = 0;                 // a record over kMaxRecordBytes on this line comes first
+    std::optional<ListMessage> readError;  // the input cannot be read on: this ends the run
     BlockResult result;
 
     std::string_view Bytes() const { return {buffer.data() + begin, end - begin}; }
@@ -41,7 +42,7 @@ public:
 
     // Fills `block` with the next chunk of about `size` bytes (at most kChunkBytes), or with a
     // read error; false at the end of the input.
-    bool Next(Block &block, const std::string &name, std::size_t size = kChunkBytes);
+    bool Next(Block &block, std::size_t size = kChunkBytes);
 
 private:
     CsvReader &reader_;
@@ -52,8 +53,7 @@ private:
 // streams by, wherever it lies.
 class BlockCutter {
 public:
-    BlockCutter(char delimiter, long firstLine, std::string name)
-        : delimiter_(delimiter), line_(firstLine), name_(std::move(name)) {}
+    BlockCutter(char delimiter, long firstLine) : delimiter_(delimiter), line_(firstLine) {}
 
     // Cuts the next chunk (its scan made from QuoteState::kUnquoted); true when it became a block
     // to do, false when all of it went into the carried record.
@@ -67,11 +67,9 @@ private:
     std::size_t SkipOverlong(Block &chunk, std::string_view bytes);
     bool StartOverlong(Block &chunk, std::string_view bytes);
     void Records(Block &chunk, std::string_view raw, std::size_t from, const ChunkScan &scan);
-    std::string Error(long line, const char *message) const;
 
     char delimiter_;
-    long line_;  // where the carried record begins
-    std::string name_;
+    long line_;          // where the carried record begins
     std::string carry_;  // the record begun in the chunks before
     long carryLineEnds_ = 0;
     QuoteState state_ = QuoteState::kFieldStart;  // after the carried bytes
@@ -84,8 +82,13 @@ private:
 // Writes the blocks' outcomes in order: the output, the messages, the pages.
 class BlockWriter {
 public:
-    BlockWriter(std::FILE *output, std::FILE *errors, PageSink *pages)
-        : output_(output), errors_(errors), pages_(pages) {}
+    BlockWriter(std::FILE *output, std::FILE *errors, PageSink *pages, std::string name,
+                MessageSink *messages = nullptr)
+        : output_(output),
+          errors_(errors),
+          pages_(pages),
+          name_(std::move(name)),
+          messages_(messages) {}
 
     // False when the output cannot be written (the message is on standard error, unless the
     // reader went away) or the block ends the run.
@@ -102,6 +105,9 @@ private:
     std::FILE *output_;
     std::FILE *errors_;
     PageSink *pages_;
+    std::string name_;
+    MessageSink *messages_;
+    std::string text_;  // the messages of a block as lines
     RunStats stats_;
     bool failed_ = false;
     std::vector<std::string_view> lines_;

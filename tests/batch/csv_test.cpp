@@ -194,12 +194,12 @@ struct CutBlock {
 };
 
 std::vector<CutBlock> CutInto(const std::string &input, std::mt19937 &random, std::size_t largest) {
-    BlockCutter cutter(';', 2, "elenco.csv");
+    BlockCutter cutter(';', 2);
     std::vector<CutBlock> blocks;
     Block block;
     auto keep = [&] {
         blocks.push_back({block.firstLine, block.overlongLine, std::string(block.Bytes()),
-                          !block.readError.empty()});
+                          block.readError.has_value()});
     };
     for (std::size_t at = 0; at < input.size() && !cutter.Done();) {
         std::size_t size = std::min<std::size_t>(1 + random() % largest, input.size() - at);
