@@ -383,17 +383,6 @@ bool ScanRecord(std::string_view bytes, char delimiter, bool atEnd, ScannedRecor
     return RecordSplitter(bytes, delimiter, atEnd, record).Split();
 }
 
-std::size_t CompleteRecords(std::string_view bytes, char delimiter, long &lineEnds) {
-    // A lone CR at the very end may be followed by an LF: not yet a record end.
-    if (!bytes.empty() && bytes.back() == '\r') {
-        bytes.remove_suffix(1);
-    }
-    const ChunkScan scan = ScanChunk(bytes, delimiter, QuoteState::kFieldStart);
-    const bool none = scan.lastEnd == std::string_view::npos;
-    lineEnds = none ? 0 : scan.lineEndsToLast;
-    return none ? 0 : scan.lastEnd;
-}
-
 bool InsideQuotesAt(std::string_view record, char delimiter, std::size_t offset,
                     std::size_t &quote) {
     QuoteScanner scanner(delimiter);

@@ -2,9 +2,10 @@
 // Reading CSV (RFC 4180: a field in double quotes may hold the delimiter, line breaks and doubled
 // quotes). A line ends with LF, CRLF or a lone CR, so that lists from every system read alike.
 //
-// Two layers: ScanRecord splits the bytes of one record into fields, as the pipeline's stages
-// do on blocks of the input; CsvReader reads records one by one from a file, for the header and
-// for the tools that want records without the pipeline.
+// One rule says where a record ends (QuoteScanner, byte by byte); ScanChunk finds the record
+// ends of a run of bytes faster by the same rule, ScanRecord splits one record into fields, and
+// CsvReader reads records one by one from a file, for the header and for the tools that want
+// records without the pipeline.
 #pragma once
 
 #include <cstddef>
@@ -100,10 +101,6 @@ bool ScanHoldsFrom(const ChunkScan &scan, std::string_view bytes, QuoteState act
 // records with one empty field: the caller skips them.
 bool ScanRecord(std::string_view bytes, char delimiter, bool atEnd, ScannedRecord &record);
 
-// Where the last complete record of `bytes` ends, when `bytes` begins with a record: the length
-// of the complete records, 0 when there is none. Counts their line ends in `lineEnds`.
-std::size_t CompleteRecords(std::string_view bytes, char delimiter, long &lineEnds);
-
 // True when `offset` of `record` (which begins a record) lies inside a quoted field; then
 // `quote` is where that field's opening quote stands.
 bool InsideQuotesAt(std::string_view record, char delimiter, std::size_t offset,
@@ -161,11 +158,6 @@ public:
     // Moves up to `size` bytes of the input into `into`, the pending bytes first; 0 at the end
     // of the input. Throws CsvError for a read error.
     std::size_t Take(char *into, std::size_t size);
-    // Takes `bytes` of the pending bytes, which hold `lineEnds` line ends.
-    void Consume(std::size_t bytes, long lineEnds) {
-        position_ += bytes;
-        line_ += lineEnds;
-    }
 
 private:
     bool Fill();

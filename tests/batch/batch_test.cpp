@@ -749,11 +749,12 @@ TEST(Csv, RecordsAcrossLineEnds) {
     for (const char *partial : {"a;b", "a;b\r", "a;\"b\"", "a;\"b\n"}) {
         EXPECT_FALSE(ScanRecord(partial, ';', false, record)) << partial;
     }
-    long lineEnds = 0;
-    EXPECT_EQ(CompleteRecords("a\nb\r\nc\rd", ';', lineEnds), 7u);
-    EXPECT_EQ(lineEnds, 3);
-    EXPECT_EQ(CompleteRecords("a\n\"b\nc", ';', lineEnds), 2u);
-    EXPECT_EQ(lineEnds, 1);
+    const ChunkScan lines = ScanChunk("a\nb\r\nc\rd", ';', QuoteState::kFieldStart);
+    EXPECT_EQ(lines.lastEnd, 7u);
+    EXPECT_EQ(lines.lineEndsToLast, 3);
+    const ChunkScan quoted = ScanChunk("a\n\"b\nc", ';', QuoteState::kFieldStart);
+    EXPECT_EQ(quoted.lastEnd, 2u);
+    EXPECT_EQ(quoted.lineEndsToLast, 1);
     EXPECT_EQ(DetectDelimiter("\"a,b\";c,d"), ';');
     EXPECT_EQ(DetectDelimiter("\"a;b\"\tc;d"), '\t');
 }
