@@ -263,14 +263,6 @@ void Work(RowStage &stage, Block &block) {
     }
 }
 
-std::size_t OutputBytes(const BlockResult &result) {
-    std::size_t bytes = result.out.View().size() + result.pages.size();
-    for (const ListMessage &message : result.messages) {
-        bytes += sizeof message + message.text.size();
-    }
-    return bytes;
-}
-
 // The stages in one thread: one chunk after the other.
 [[maybe_unused]] void RunOneJob(const RowContext &context, CsvReader &reader, BlockWriter &writer) {
     ChunkReader chunks(reader);
@@ -298,6 +290,14 @@ std::size_t OutputBytes(const BlockResult &result) {
 }
 
 #if !defined(__EMSCRIPTEN__)
+
+std::size_t OutputBytes(const BlockResult &result) {
+    std::size_t bytes = result.out.View().size() + result.pages.size();
+    for (const ListMessage &message : result.messages) {
+        bytes += sizeof message + message.text.size();
+    }
+    return bytes;
+}
 
 #if defined(SIGURG) && !defined(_WIN32)
 // A signal that only interrupts a blocking read of the reader thread.
