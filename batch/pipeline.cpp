@@ -327,8 +327,8 @@ void Interrupt(std::thread &) {}
 
 // The stages in threads: a reader of chunks, a cutter of blocks, `jobs` workers that scan chunks
 // and do blocks, and the calling thread writing the blocks in input order. The bytes of the
-// blocks not yet written (chunks read, outcomes composed, and for a block being done its
-// expected outcome) stay within kBytesInFlight.
+// blocks not yet written (each chunk with the outcome it is expected to have, then with the
+// outcome it had) stay within kBytesInFlight.
 class ManyJobs {
 public:
     ManyJobs(const RowContext &context, CsvReader &reader, BlockWriter &writer, unsigned jobs)
