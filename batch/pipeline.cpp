@@ -378,6 +378,9 @@ private:
     BlockWriter &writer_;
     const unsigned jobs_;
     const std::size_t mostBlocks_;
+    // Chunks read and not yet cut: enough to be scanned at once, few while the cutter skips an
+    // overlong record.
+    static constexpr std::size_t kMostUncut = 8;
 
     std::mutex mutex_;
     std::condition_variable readerWakes_, cutterWakes_, workersWake_, writerWakes_;
@@ -434,7 +437,9 @@ void ManyJobs::Read() {
             std::unique_lock lock(mutex_);
             // Room for the chunk and for the outcome it is expected to have.
             readerWakes_.wait(lock, [&] {
-                return stop_ || (Fits(Footprint() + Expected()) && blocks_ < mostBlocks_) ||
+                return stop_ ||
+                       (Fits(Footprint() + Expected()) && blocks_ < mostBlocks_ &&
+                        toCut_.size() < kMostUncut) ||
                        blocks_ == 0;
             });
             if (stop_) {
@@ -485,6 +490,9 @@ void ManyJobs::CutBlocks() {
             }
             slot = toCut_.front();
             toCut_.pop_front();
+            if (toCut_.size() == kMostUncut / 2) {
+                readerWakes_.notify_one();
+            }
             if (slot->stage == Stage::kRead) {
                 // No worker took it yet: it is the oldest, at the front.
                 toScan_.pop_front();

@@ -103,7 +103,12 @@ Outcome RunTool(const std::vector<std::string> &arguments,
 
 // The memory bound holds for the plain build only: under AddressSanitizer (built into the tool
 // as into this test) the shadow memory and the quarantine of freed blocks take far more, and
-// ThreadSanitizer adds its own state to every thread.
+// under ThreadSanitizer the shadow of every thread's memory is several times what it touches.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kMemoryCapApplies = false;
 #else
@@ -604,7 +609,9 @@ TEST_F(Cli, MemoryDoesNotGrowWithTheInput) {
     EXPECT_EQ(line.status, 1);
     EXPECT_NE(line.err.find(":3: la riga supera 1 MiB\n"), std::string::npos) << line.err;
     EXPECT_NE(line.err.find("3 righe lette, 2 accettate, 1 rifiutata"), std::string::npos);
-    EXPECT_LT(line.maxResidentKiB, baseline + 16 * 1024);
+    if (!kThreadSanitizer) {
+        EXPECT_LT(line.maxResidentKiB, baseline + 16 * 1024);  // the jobs' threads at work
+    }
     std::remove(wide.c_str());
 }
 
