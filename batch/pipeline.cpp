@@ -337,7 +337,8 @@ public:
           cutter_(context.delimiter, reader.Line()),
           writer_(writer),
           jobs_(jobs),
-          mostBlocks_(2 * jobs + 4) {}
+          mostBlocks_(2 * jobs + 4),
+          mostUncut_(jobs + 8) {}
 
     void Run();
 
@@ -378,9 +379,9 @@ private:
     BlockWriter &writer_;
     const unsigned jobs_;
     const std::size_t mostBlocks_;
-    // Chunks read and not yet cut: enough to be scanned at once, few while the cutter skips an
-    // overlong record.
-    static constexpr std::size_t kMostUncut = 8;
+    // Chunks read and not yet cut: enough for every job to scan one, few while the cutter skips
+    // an overlong record.
+    const std::size_t mostUncut_;
 
     std::mutex mutex_;
     std::condition_variable readerWakes_, cutterWakes_, workersWake_, writerWakes_;
@@ -439,7 +440,7 @@ void ManyJobs::Read() {
             readerWakes_.wait(lock, [&] {
                 return stop_ ||
                        (Fits(Footprint() + Expected()) && blocks_ < mostBlocks_ &&
-                        toCut_.size() < kMostUncut) ||
+                        toCut_.size() < mostUncut_) ||
                        blocks_ == 0;
             });
             if (stop_) {
@@ -490,7 +491,7 @@ void ManyJobs::CutBlocks() {
             }
             slot = toCut_.front();
             toCut_.pop_front();
-            if (toCut_.size() == kMostUncut / 2) {
+            if (toCut_.size() == mostUncut_ / 2) {
                 readerWakes_.notify_one();
             }
             if (slot->stage == Stage::kRead) {
