@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import { serve } from '../serve.mjs';
 import { buildSite } from '../tools/site.mjs';
-import { chromiumPath, kArgs, pageFiles, root, site, startBrowser } from './support.mjs';
+import { assertNoViolations, chromiumPath, kArgs, pageFiles, root, site, startBrowser } from './support.mjs';
 
 const sample = path.join(root, 'samples', 'immobili.csv');
 const workedExample = {
@@ -113,7 +113,7 @@ describe('offline', () => {
 
         await page.click('#tab-elenchi');
         await page.setInputFiles('#list-file', sample);
-        await page.fill('#list-separator', ',');
+        await page.check('input[name="list-decimal"][value=","]');
         await page.click('#list-run');
         await page.waitForFunction(() => !document.getElementById('list-run').disabled);
         assert.equal(await page.isHidden('#list-error'), true, await page.textContent('#list-error'));
@@ -203,6 +203,7 @@ describe('offline', () => {
             await page.waitForSelector('#update:not([hidden])', { timeout: 10000 });
             assert.equal((await page.textContent('#update')).replace(/\s+/g, ' ').trim(),
                 'Nuova versione disponibile: ricarica');
+            await assertNoViolations(page, 'the announcement of a new version');
             assert.equal(await styleInUse(page), styleOf(v1Files));
 
             // While version 2 waits, another tab still gets version 1 whole.
