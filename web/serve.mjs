@@ -50,7 +50,7 @@ function answer(response, status, text, headers = {}) {
 
 // Starts the server; resolves with it and its address once it listens.
 export function serve({ root = path.join(here, '..', 'build-web', 'site'), port = 8080 } = {}) {
-    const files = new Map();  // real path -> {key, plain, etag, lastModified, gzip?, br?}
+    const files = new Map();  // real path -> {key, plain, etag, lastModified, ready, gzip?, br?}
     const load = (file) => {
         const stat = fs.statSync(file);
         if (!stat.isFile()) return null;
