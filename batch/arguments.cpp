@@ -104,7 +104,7 @@ bool AllowedDelimiter(char delimiter) {
 }
 
 std::string VersionText() {
-    return "tributello-batch 5.0\n";
+    return "tributello-batch " TRIBUTELLO_VERSION "\n";
 }
 
 std::string UsageText(bool withPdf) {

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "cp1252.h"
-#include "messages.h"
+#include "window_messages.h"
 
 namespace tributello::model {
 namespace {
