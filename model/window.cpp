@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "cp1252.h"
-#include "window_messages.h"
+#include "messages.h"
 
 namespace tributello::model {
 namespace {

@@ -5,7 +5,7 @@
 // separator come in as values.
 //
 // Texts are UTF-8, as the front ends hold them, except the messages, which are the program's
-// Windows-1252 texts of window_messages.h (a lone carriage return breaks their lines).
+// Windows-1252 texts of messages.h (a lone carriage return breaks their lines).
 #pragma once
 
 #include <array>
@@ -69,7 +69,7 @@ struct FieldWrite {
 // A warning box of the Compute command and what follows it. The ding, where there is one,
 // starts just before the box opens; the rest is done in this order once the box has closed.
 struct Warning {
-    const char *message;  // window_messages.h
+    const char *message;  // messages.h
     bool ding;
     std::vector<FieldWrite> writes;
     Field focus;
@@ -95,7 +95,7 @@ ComputeOutcome Compute(const FieldTexts &texts, char separator, const Date &toda
 
 // The input-error handler: the box, closed, then the ding, then the writes in their order.
 struct InputErrorOutcome {
-    const char *message;  // window_messages.h
+    const char *message;  // messages.h
     std::string_view caption;
     bool dingAfterBox;
     std::vector<FieldWrite> writes;

@@ -21,6 +21,7 @@
 #include "checks.h"
 #include "dialogs.h"
 #include "errors.h"
+#include "messages.h"
 #include "pause.h"
 #include "regional.h"
 #include "report.h"
@@ -28,7 +29,6 @@
 #include "shell.h"
 #include "sound.h"
 #include "window.h"
-#include "window_messages.h"
 
 namespace tributello {
 

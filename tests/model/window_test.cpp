@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "clock.h"
+#include "messages.h"
 #include "window.h"
-#include "window_messages.h"
 
 namespace tributello::model {
 namespace {

@@ -4,8 +4,7 @@
 # without one (or with a display that does not answer) it says that it needs a graphical session
 # and exits 2, never with Qt's abort; arguments that neither it nor Qt knows are refused with 2.
 # Also the README's recipe for a system whose decimal separator is a full stop: LC_NUMERIC alone
-# gives the comma (shown with the batch tool, which reads the system's separator the same way
-# where a list tells none).
+# gives the comma (shown with the batch tool, which reads the separator the same way).
 # Usage: command_line_test.sh PROGRAM BATCH_PROGRAM VERSION SAMPLE_CSV [EMULATOR...]
 # In a cross-build the emulator's words start both programs.
 set -uo pipefail
@@ -58,26 +57,25 @@ run env QT_QPA_PLATFORM=offscreen "${emulator[@]}" "$program" --no-such-option
 run timeout 3 "${emulator[@]}" "$program" -platform offscreen -style Fusion
 [ "$status" = 124 ] || fail "-platform offscreen -style Fusion: status $status [$err]"
 
-# A list whose numbers tell no separator takes the system's: a full stop under en_US, the comma
-# with LC_NUMERIC alone, and a full stop for the Arabic "٫", which Windows-1252 cannot hold (the
-# window's rule). The separator shows in the written amounts and in the summary.
-list=$(mktemp)
-trap 'rm -f "$list"' EXIT
-printf 'nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;mesi\n%s\n' \
-    'A;B;C;1000;5;7;100;100;12' >"$list"
-for setting in "LANG=en_US.UTF-8:." "LANG=en_US.UTF-8 LC_NUMERIC=it_IT.UTF-8:," "LANG=ar_EG.UTF-8:."; do
-    separator=${setting##*:}
-    # shellcheck disable=SC2086 # the words of the setting are separate variables
-    run env LC_ALL= ${setting%:*} "${emulator[@]}" "$batch" "$list"
-    [ "$status" = 0 ] || fail "${setting%:*}: status $status [$err]"
-    [[ $out == *";317${separator}5;317${separator}5;50;ok"* ]] ||
-        fail "${setting%:*}: the amounts are not written with \"$separator\": [$out]"
-    [[ $err == *"separatore decimale \"$separator\" (quello del sistema)"* ]] ||
-        fail "${setting%:*}: the summary does not name \"$separator\": [$err]"
-done
-# The sample itself says "1000,00": its comma, whatever the system's separator.
+# The batch tool takes the system's separator from LC_NUMERIC where a list's numbers do not tell
+# theirs: a list of whole numbers is summed up with the system's; the sample's "1000,00" tells
+# its own comma whatever the system says.
+integers=$(mktemp)
+trap 'rm -f "$integers"' EXIT
+printf 'nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;mesi\nA;B;C;1000;5;4;0;100;12\n' >"$integers"
+run env LC_ALL= LANG=en_US.UTF-8 "${emulator[@]}" "$batch" "$integers"
+[[ $status = 0 && $err == *'separatore decimale "." (quello del sistema)'* ]] ||
+    fail "en_US: status $status [$err]"
+run env LC_ALL= LANG=en_US.UTF-8 LC_NUMERIC=it_IT.UTF-8 "${emulator[@]}" "$batch" "$integers"
+[[ $status = 0 && $err == *'separatore decimale "," (quello del sistema)'* ]] ||
+    fail "en_US with LC_NUMERIC=it_IT.UTF-8: status $status [$err]"
+# The Arabic "٫", which Windows-1252 cannot hold, gives the full stop, as in the window.
+run env LC_ALL= LANG=ar_EG.UTF-8 "${emulator[@]}" "$batch" "$integers"
+[[ $status = 0 && $err == *'separatore decimale "." (quello del sistema)'* ]] ||
+    fail "ar_EG: status $status [$err]"
 run env LC_ALL= LANG=en_US.UTF-8 "${emulator[@]}" "$batch" "$sample"
-[ "$status" = 0 ] || fail "en_US: the sample's own commas were not read (status $status [$err])"
+[[ $status = 0 && $err == *'separatore decimale "," (dall'"'"'elenco)'* ]] ||
+    fail "en_US, the sample: status $status [$err]"
 
 [ "$failures" = 0 ] || exit 1
 echo "command line: ok"

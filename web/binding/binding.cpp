@@ -17,10 +17,10 @@
 #include "clock.h"
 #include "cp1252.h"
 #include "errors.h"
+#include "messages.h"
 #include "number.h"
 #include "report.h"
 #include "window.h"
-#include "window_messages.h"
 
 using namespace tributello;
 
