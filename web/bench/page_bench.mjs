@@ -74,7 +74,7 @@ try {
     fs.writeFileSync(list, generated.stdout);
     const lists = await openPage(session, { hash: '#elenchi' });
     await lists.setInputFiles('#list-file', list);
-    await lists.fill('#list-separator', ',');
+    await lists.check('input[name="list-decimal"][value=","]');
     const started = Date.now();
     await lists.click('#list-run');
     await lists.waitForSelector('#list-download-box:not([hidden])', { timeout: 120000 });

@@ -113,7 +113,7 @@ describe('offline', () => {
 
         await page.click('#tab-elenchi');
         await page.setInputFiles('#list-file', sample);
-        await page.fill('#list-separator', ',');
+        await page.check('input[name="list-decimal"][value=","]');
         await page.click('#list-run');
         await page.waitForFunction(() => !document.getElementById('list-run').disabled);
         assert.equal(await page.isHidden('#list-error'), true, await page.textContent('#list-error'));
