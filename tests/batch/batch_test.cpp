@@ -504,6 +504,7 @@ TEST(Columns, FoundAsAPersonNamesThem) {
         {"Detrazione annua", kDetrazione},
         {"Rivalutazione %", kRivalutazione},
         {"Rivalutazióne", kRivalutazione},
+        {"Rendita\u00A0catastale", kRendita},
         {" Nome ", kNome},
         {"cognome-proprietario", kCognome},
     };
