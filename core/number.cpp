@@ -145,7 +145,8 @@ bool StrictlyGrouped(std::string_view whole, char group) {
                                                    std::string &scratch) {
     std::string_view s = TrimBlanks(text);
     std::string_view sign;
-    if (!s.empty() && IsSign(s.front()) && TrimBlanks(s.substr(1)).substr(0, 1) == std::string_view(&kEuro, 1)) {
+    if (!s.empty() && IsSign(s.front()) &&
+        TrimBlanks(s.substr(1)).substr(0, 1) == std::string_view(&kEuro, 1)) {
         sign = s.substr(0, 1);
         s = TrimBlanks(s.substr(1));
     }
@@ -212,17 +213,22 @@ std::string_view SpreadsheetNumber(std::string_view text, char separator, bool g
 }
 
 SeparatorClue DecimalSeparatorClue(std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size() && !IsDigit(text[start]) && text[start] != ',' &&
-           text[start] != '.') {
-        ++start;
+    // The first run of digits and marks that holds a mark ("234,56" of "1 234,56").
+    std::string_view run;
+    std::size_t last = std::string_view::npos;
+    for (std::size_t end = 0; last == std::string_view::npos && end < text.size();) {
+        std::size_t start = end;
+        while (start < text.size() && !IsDigit(text[start]) && text[start] != ',' &&
+               text[start] != '.') {
+            ++start;
+        }
+        end = start;
+        while (end < text.size() && (IsDigit(text[end]) || text[end] == ',' || text[end] == '.')) {
+            ++end;
+        }
+        run = text.substr(start, end - start);
+        last = run.find_last_of(",.");
     }
-    std::size_t end = start;
-    while (end < text.size() && (IsDigit(text[end]) || text[end] == ',' || text[end] == '.')) {
-        ++end;
-    }
-    const std::string_view run = text.substr(start, end - start);
-    const std::size_t last = run.find_last_of(",.");
     if (last == std::string_view::npos) {
         return SeparatorClue::kNone;
     }

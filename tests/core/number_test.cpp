@@ -261,6 +261,8 @@ TEST(DecimalSeparatorClue, TellsTheSeparatorWhereOnlyOneReading) {
         {"1,234.56", SeparatorClue::kFullStop},
         {"1,234,567", SeparatorClue::kFullStop},
         {"1,5e3", SeparatorClue::kComma},
+        {"1\xA0\x32\x33\x34,56", SeparatorClue::kComma},
+        {"1\xE2\x80\xAF\x32\x33\x34.5", SeparatorClue::kFullStop},
         {"4,750", SeparatorClue::kAmbiguous},
         {"-1.234", SeparatorClue::kAmbiguous},
         {"\x80 12,000", SeparatorClue::kAmbiguous},
