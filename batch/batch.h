@@ -69,6 +69,9 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
 std::optional<Options> ParseArguments(const std::vector<std::string> &arguments, char separator,
                                       const Date &today, unsigned jobs, std::FILE *errors);
 
+// Writes a usage error to `errors`: one line, with a pointer to --help.
+void ReportUsageError(std::FILE *errors, const std::string &problem);
+
 // The text of --help and of --version. `withPdf` when the build has the printing code.
 std::string UsageText(bool withPdf);
 std::string VersionText();

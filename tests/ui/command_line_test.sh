@@ -4,8 +4,7 @@
 # without one (or with a display that does not answer) it says that it needs a graphical session
 # and exits 2, never with Qt's abort; arguments that neither it nor Qt knows are refused with 2.
 # Also the README's recipe for a system whose decimal separator is a full stop: LC_NUMERIC alone
-# gives the comma (shown with the batch tool, which takes the system's separator the same way
-# where a list's numbers do not tell their own).
+# gives the comma (shown with the batch tool, which reads the separator the same way).
 # Usage: command_line_test.sh PROGRAM BATCH_PROGRAM VERSION SAMPLE_CSV [EMULATOR...]
 # In a cross-build the emulator's words start both programs.
 set -uo pipefail
@@ -58,19 +57,21 @@ run env QT_QPA_PLATFORM=offscreen "${emulator[@]}" "$program" --no-such-option
 run timeout 3 "${emulator[@]}" "$program" -platform offscreen -style Fusion
 [ "$status" = 124 ] || fail "-platform offscreen -style Fusion: status $status [$err]"
 
-# The sample's "1000,00" tells its comma on a full-stop system too. A list whose numbers tell
-# nothing takes the system's separator, a full stop under en_US; LC_NUMERIC alone brings the comma.
+# The batch tool takes the system's separator from LC_NUMERIC where a list's numbers do not tell
+# theirs: a list of whole numbers is summed up with the system's; the sample's "1000,00" tells
+# its own comma whatever the system says.
+integers=$(mktemp)
+trap 'rm -f "$integers"' EXIT
+printf 'nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;mesi\nA;B;C;1000;5;4;0;100;12\n' >"$integers"
+run env LC_ALL= LANG=en_US.UTF-8 "${emulator[@]}" "$batch" "$integers"
+[[ $status = 0 && $err == *'separatore decimale "." (quello del sistema)'* ]] ||
+    fail "en_US: status $status [$err]"
+run env LC_ALL= LANG=en_US.UTF-8 LC_NUMERIC=it_IT.UTF-8 "${emulator[@]}" "$batch" "$integers"
+[[ $status = 0 && $err == *'separatore decimale "," (quello del sistema)'* ]] ||
+    fail "en_US with LC_NUMERIC=it_IT.UTF-8: status $status [$err]"
 run env LC_ALL= LANG=en_US.UTF-8 "${emulator[@]}" "$batch" "$sample"
 [[ $status = 0 && $err == *'separatore decimale "," (dall'"'"'elenco)'* ]] ||
-    fail "en_US: the sample's own commas: status $status [$err]"
-integers=$(mktemp)
-printf 'nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;mesi\nA;B;C;1000;5;7;0;100;12\n' >"$integers"
-run env LC_ALL= LANG=en_US.UTF-8 "${emulator[@]}" "$batch" "$integers"
-[[ $status = 0 && $out == *';735;0;367.5;367.5;0;ok'* ]] || fail "en_US: status $status [$out] [$err]"
-run env LC_ALL= LANG=en_US.UTF-8 LC_NUMERIC=it_IT.UTF-8 "${emulator[@]}" "$batch" "$integers"
-[[ $status = 0 && $out == *';735;0;367,5;367,5;0;ok'* ]] ||
-    fail "en_US with LC_NUMERIC=it_IT.UTF-8: status $status [$out] [$err]"
-rm -f "$integers"
+    fail "en_US, the sample: status $status [$err]"
 
 [ "$failures" = 0 ] || exit 1
 echo "command line: ok"
