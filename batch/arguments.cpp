@@ -9,6 +9,7 @@
 #include <string>
 
 #include "batch.h"
+#include "cp1252.h"
 #include "encoding.h"
 
 namespace tributello::batch {
@@ -288,7 +289,7 @@ bool AllowedSeparator(char separator) {
     if (c <= 0x20 || c == 0x7F || c == 0x80 || c == 0xA0 || (c >= '0' && c <= '9')) {
         return false;
     }
-    if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) {
+    if (IsUndefinedInCp1252(c)) {
         return false;
     }
     return separator != '+' && separator != '-' && separator != 'E' && separator != 'e' &&
