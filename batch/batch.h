@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "encoding.h"
-#include "messages.h"
+#include "list_messages.h"
 #include "report.h"
 
 namespace tributello::batch {
