@@ -318,7 +318,8 @@ std::string UsageText(bool withPdf) {
         "\n"
         "  -d, --delimiter C        delimitatore dei campi: ; , tab | o un altro segno\n"
         "                           (predefinito: il primo ; , o tab dell'intestazione)\n"
-        "      --decimal C          separatore decimale (predefinito: quello del sistema);\n"
+        "      --decimal C          separatore decimale (predefinito: quello che dicono i\n"
+        "                           numeri dell'elenco, o quello del sistema);\n"
         "                           --separator \u00E8 il suo vecchio nome\n"
         "      --date AAAA-MM-GG    data dei prospetti, per l'anno (predefinita: oggi)\n"
         "      --report             scrive i prospetti di pagamento invece del CSV\n";
