@@ -145,12 +145,8 @@ for number in "${!separator_cases[@]}"; do
     fi
     capture "$run/$name.linux" /dev/null "$linux" --separator "$expected" "$numbers"
     capture "$run/$name.windows" /dev/null env "${assignments[@]}" "${runner[@]}" "$exe" "$numbers"
-    # The list's whole numbers tell no separator: the summary names the system's as such.
-    if grep -q ' (quello del sistema)$' "$run/$name.windows.err"; then
-        sed -i 's/ (quello del sistema)$//' "$run/$name.windows.err"
-    else
-        fail "$name: the summary does not say that the separator is the system's"
-    fi
+    # The Windows tool's summary says that the separator is the system's.
+    sed -i 's/\(separatore decimale "[^"]*"\)$/\1 (quello del sistema)/' "$run/$name.linux.err"
     compare "$name" 0
 done
 restore_settings

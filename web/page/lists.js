@@ -121,6 +121,7 @@ function compute(file) {
     worker.onerror = () => {
         setRunning(false);
         fail('Il calcolo non si è potuto avviare in questo browser.');
+        say('Elenco non calcolato.');
         worker = null;
     };
     worker.postMessage({ file, separator: decimalSeparator(), date, report, today: localDate() });
