@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "number.h"
 
+#include <algorithm>
 #include <array>
 
 #include "errors.h"
@@ -172,21 +173,18 @@ bool StrictlyGrouped(std::string_view whole, char group) {
     while (group < whole.size() && IsDigit(whole[group])) {
         ++group;
     }
+    const bool groupingInRest =
+        std::any_of(rest.begin(), rest.end(), [&](char c) { return IsGrouping(c, mark); });
     if (group == whole.size()) {
-        if (!euro) {
+        if (!euro || groupingInRest) {
             return text;  // a grouping character elsewhere: not a number, as it stands
         }
         scratch.assign(sign);
         scratch.append(s);
         return scratch;
     }
-    if (!grouping || !StrictlyGrouped(whole, whole[group])) {
+    if (!grouping || !StrictlyGrouped(whole, whole[group]) || groupingInRest) {
         return text;
-    }
-    for (const char c : rest) {
-        if (IsGrouping(c, mark)) {
-            return text;
-        }
     }
     scratch.assign(sign);
     scratch.append(s.substr(0, start));

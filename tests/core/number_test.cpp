@@ -229,6 +229,7 @@ TEST(SpreadsheetNumber, TakesTheStrictFormsOnly) {
         {"\x80 1 \x80", ',', "\x80 1 \x80"},
         {"1\x80\x32", ',', "1\x80\x32"},
         {"-\x80 -1", ',', "-\x80 -1"},
+        {"\x80 x,5", '.', "\x80 x,5"},
         {"1.234", '\xB7', "1.234"},
         {"1234,5", ',', "1234,5"},
         // No spreadsheet writes a leading 0 group.
