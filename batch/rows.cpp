@@ -17,14 +17,6 @@ void RunStats::Add(const RunStats &other) {
     otherSeparatorReads += other.otherSeparatorReads;
 }
 
-std::size_t BlockResult::MessageBytes() const {
-    std::size_t bytes = 0;
-    for (const ListMessage &message : messages) {
-        bytes += sizeof message + message.text.size();
-    }
-    return bytes;
-}
-
 void BlockResult::Clear() {
     out.Clear();
     messages.clear();

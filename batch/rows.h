@@ -61,8 +61,6 @@ struct BlockResult {
     long lineEnds = 0;   // the line ends the block passed
     bool fatal = false;  // the input cannot be read on: the run ends after this block
     void Clear();
-    // The bytes the messages take (their texts and positions), for what a block holds.
-    std::size_t MessageBytes() const;
 };
 
 class RowStage {
