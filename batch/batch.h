@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "encoding.h"
+#include "messages.h"
 #include "report.h"
 
 namespace tributello::batch {
@@ -56,9 +57,11 @@ public:
 // Reads the list from `input` (named `inputName` in messages), writes the CSV or the reports to
 // `output`, the pages to `pages` when there is one, and messages to `errors`; returns the exit
 // status. A write error on `output` ends the run with kFailed.
-// `readAs`, when given, receives the encoding the input was read in.
+// `readAs`, when given, receives the encoding the input was read in; `messages`, when given,
+// every message about the list as data (its line, column and text), in the order written.
 int Run(const Options &options, std::FILE *input, std::string_view inputName, std::FILE *output,
-        std::FILE *errors, PageSink *pages = nullptr, Encoding *readAs = nullptr);
+        std::FILE *errors, PageSink *pages = nullptr, Encoding *readAs = nullptr,
+        MessageSink *messages = nullptr);
 
 // Parses the command line (UTF-8 arguments). Returns nothing, after writing a one-line message
 // to `errors`, for a usage error. `separator` is the system's decimal separator, `today` the

@@ -128,14 +128,16 @@ TEST_F(Cli, SampleFileFromAPathAndFromStandardInput) {
     const Outcome fromPath = RunTool({"--separator", ",", TRIBUTELLO_SAMPLE_CSV});
     EXPECT_EQ(fromPath.status, 0) << fromPath.err;
     EXPECT_EQ(fromPath.err, std::string("tributello-batch: ") + TRIBUTELLO_SAMPLE_CSV +
-                                ": 5 righe lette, 5 accettate, 0 rifiutate\n");
+                                ": 5 righe lette, 5 accettate, 0 rifiutate; separatore decimale "
+                                "\",\"\n");
     EXPECT_NE(fromPath.out.find(";631,71;103,29;315,86;315,86;51,65;ok\n"), std::string::npos);
 
     const Outcome fromStdin = RunTool({"--decimal=,", "-"}, TRIBUTELLO_SAMPLE_CSV);
     EXPECT_EQ(fromStdin.status, 0);
     EXPECT_EQ(fromStdin.out, fromPath.out);
     EXPECT_EQ(fromStdin.err,
-              "tributello-batch: (standard input): 5 righe lette, 5 accettate, 0 rifiutate\n");
+              "tributello-batch: (standard input): 5 righe lette, 5 accettate, 0 rifiutate; "
+              "separatore decimale \",\"\n");
 
     const Outcome reports = RunTool(
         {"--decimal", ",", "--report", "--date", "2010-03-01", "-j", "3", TRIBUTELLO_SAMPLE_CSV});
