@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "encoding.h"
-#include "messages.h"
+#include "list_messages.h"
 #include "report.h"
 
 namespace tributello::batch {
@@ -68,6 +68,9 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
 // default date and `jobs` the default number of jobs.
 std::optional<Options> ParseArguments(const std::vector<std::string> &arguments, char separator,
                                       const Date &today, unsigned jobs, std::FILE *errors);
+
+// Writes a usage error to `errors`: one line, with a pointer to --help.
+void ReportUsageError(std::FILE *errors, const std::string &problem);
 
 // The text of --help and of --version. `withPdf` when the build has the printing code.
 std::string UsageText(bool withPdf);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "messages.h"
+#include "list_messages.h"
 
 namespace tributello::batch {
 namespace {

@@ -12,7 +12,7 @@
 #include "batch.h"
 #include "columns.h"
 #include "csv.h"
-#include "messages.h"
+#include "list_messages.h"
 #include "output.h"
 #include "verdict.h"
 

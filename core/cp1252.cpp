@@ -125,4 +125,19 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
+bool HasControlCharacter(std::string_view text, bool utf8) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            return true;
+        }
+        // In UTF-8, U+0080 to U+009F are C2 80 to C2 9F.
+        if (utf8 && c == 0xC2 && i + 1 < text.size() &&
+            static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace tributello

@@ -37,4 +37,9 @@ std::optional<std::string> Utf8ToCp1252(std::string_view text);
 // True when the text is valid UTF-8 in the sense above.
 bool IsValidUtf8(std::string_view text);
 
+// True when `text` holds a control character: a line break, a tab or any other of U+0000 to
+// U+001F, U+007F, and in UTF-8 (`utf8` true) U+0080 to U+009F. In Windows-1252 the bytes 0x80 to
+// 0x9F are printable characters or undefined, never control characters.
+bool HasControlCharacter(std::string_view text, bool utf8);
+
 }  // namespace tributello

@@ -730,7 +730,7 @@ TEST(Arguments, UsageErrorsAreOneLine) {
         {{"--decimal", "\n"}, "non pu\u00F2 essere il separatore decimale"},
         {{"--decimal", "\""}, "non pu\u00F2 essere il separatore decimale"},
         {{"--decimal", ",,"}, "non pu\u00F2 essere il separatore decimale"},
-        {{"--decimal", "\u20AC", "-d", "\u20AC"}, "--delimiter"},
+        {{"-d", "\u20AC"}, "--delimiter"},
         {{"-d", ";", "--decimal", ";"}, "sono entrambi \";\""},
         {{"-d", "x"}, "non pu\u00F2 essere il delimitatore"},
         {{"--encoding", "latin9"}, "--encoding: \"latin9\" non \u00E8 una codifica nota"},
@@ -739,6 +739,32 @@ TEST(Arguments, UsageErrorsAreOneLine) {
         {{"--jobs=x"}, "--jobs: \"x\""},
         {{"--frobnicate"}, "opzione sconosciuta: --frobnicate"},
         {{"a.csv", "b.csv"}, "un solo FILE per volta"},
+        // A repeated option is named, whatever spelling each time.
+        {{"--date", "2006-01-01", "--date", "2007-01-01"},
+         "l'opzione --date \u00E8 data pi\u00F9 volte (\"2006-01-01\" e \"2007-01-01\")"},
+        {{"-o", "a.csv", "--output=b.csv"}, "l'opzione --output \u00E8 data pi\u00F9 volte"},
+        {{"--separator", ",", "--decimal", ","}, "l'opzione --decimal \u00E8 data pi\u00F9 volte"},
+        {{"-j4", "-j", "4"}, "l'opzione --jobs \u00E8 data pi\u00F9 volte"},
+        {{"--pdf", "a.pdf", "--pdf", "b.pdf"}, "l'opzione --pdf \u00E8 data pi\u00F9 volte"},
+        {{"--date", "2006-01-01", "--date"}, "manca il valore di --date"},
+        // Every character a number may carry besides its digits, and no-break spaces: in UTF-8,
+        // and as the Windows-1252 byte, which is no UTF-8.
+        {{"--decimal", "\u20AC"}, "\"\u20AC\" non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "\xA0"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "\u00A0"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "\u202F"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "\x80"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "+"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "E"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "0"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "\t"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "\x7F"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "\u0081"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", ""}, "non pu\u00F2 essere il separatore decimale"},
+        // At most 256 jobs, however large the number.
+        {{"-j", "257"}, "--jobs: \"257\" non va: serve un numero da 1 a 256"},
+        {{"-j", "99999999999999999999"}, "serve un numero da 1 a 256"},
+        {{"-j", "-1"}, "serve un numero da 1 a 256"},
     };
     for (const auto &[arguments, message] : bad) {
         std::FILE *err = TemporaryFile();
@@ -784,6 +810,13 @@ TEST(Arguments, TheConventionsOfCommandLineTools) {
     EXPECT_EQ(parse({"-"}).file, "-");
     EXPECT_TRUE(parse({"-h"}).help);
     EXPECT_TRUE(parse({"--version"}).version);
+    EXPECT_EQ(parse({"-j", "256"}).jobs, 256u);
+    EXPECT_EQ(parse({"-o", "-"}).output, "");
+    EXPECT_EQ(parse({"-q", "-q", "--report", "--report"}).quiet, true);
+    // More cores than jobs allowed: as many jobs as allowed.
+    const auto many = ParseArguments({}, ',', {2026, 12, 22}, 1000, stderr);
+    ASSERT_TRUE(many.has_value());
+    EXPECT_EQ(many->jobs, 256u);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // The list section: a CSV file chosen or dropped is computed in a worker by the batch tool's own
 // code; the page shows the progress, offers the result for download and lists the refused rows.
 // Every text from the file or the tool is put in as text, never as markup.
-import { decimalSymbolOf, localDate } from './core.js';
+import { decimalSymbolOf, loadCore, localDate } from './core.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -127,6 +127,10 @@ function compute(file) {
 
 export function startLists() {
     $('list-separator').value = decimalSymbolOf(navigator.language) || '.';
+    // The window's rule: "." for a symbol that Windows-1252 cannot hold, as in Calcolo.
+    loadCore().then((core) => {
+        $('list-separator').value = core.separatorOf(decimalSymbolOf(navigator.language));
+    });
     $('list-date').value = today();
     $('list-form').addEventListener('submit', (event) => {
         event.preventDefault();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: EUPL-1.2
-#include "messages.h"
+#include "list_messages.h"
 
 namespace tributello::batch {
 
