@@ -1,18 +1,19 @@
 #!/usr/bin/env node
 // SPDX-License-Identifier: EUPL-1.2
-// tributello-batch as the page runs it: the same WebAssembly module (build-web/site), under Node,
-// with the same options, file and exit status as the native tool. The differential test runs it
-// beside the native build. The site's folder is TRIBUTELLO_WEB_SITE, or build-web/site.
+// tributello-batch as the page runs it: the same WebAssembly module (build-web/page, the page's
+// files under their own names), under Node, with the same options, file and exit status as the
+// native tool. The differential test runs it beside the native build. The folder is
+// TRIBUTELLO_WEB_PAGE, or build-web/page.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const site = process.env.TRIBUTELLO_WEB_SITE ?? path.join(here, '..', '..', 'build-web', 'site');
+const page = process.env.TRIBUTELLO_WEB_PAGE ?? path.join(here, '..', '..', 'build-web', 'page');
 const { loadCore, decimalSymbolOf, localDate } = await import(
-    pathToFileURL(path.join(site, 'core.js')).href
+    pathToFileURL(path.join(page, 'core.js')).href
 );
-const core = await loadCore({ wasmBinary: fs.readFileSync(path.join(site, 'tributello.wasm')) });
+const core = await loadCore({ wasmBinary: fs.readFileSync(path.join(page, 'tributello.wasm')) });
 
 // Waits a moment without spinning, for a standard input that has nothing yet.
 function pause() {

@@ -2,7 +2,8 @@
 // The list section: a CSV file chosen or dropped is computed in a worker by the batch tool's own
 // code; the page shows the progress, offers the result for download and lists the refused rows.
 // Every text from the file or the tool is put in as text, never as markup.
-import { decimalSymbolOf, loadCore, localDate } from './core.js';
+import { localDate } from './core.js';
+import { decimalSeparator } from './separator.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -120,17 +121,13 @@ function compute(file) {
     worker.onerror = () => {
         setRunning(false);
         fail('Il calcolo non si è potuto avviare in questo browser.');
+        say('Elenco non calcolato.');
         worker = null;
     };
-    worker.postMessage({ file, separator: $('list-separator').value, date, report, today: localDate() });
+    worker.postMessage({ file, separator: decimalSeparator(), date, report, today: localDate() });
 }
 
 export function startLists() {
-    $('list-separator').value = decimalSymbolOf(navigator.language) || '.';
-    // The window's rule: "." for a symbol that Windows-1252 cannot hold, as in Calcolo.
-    loadCore().then((core) => {
-        $('list-separator').value = core.separatorOf(decimalSymbolOf(navigator.language));
-    });
     $('list-date').value = today();
     $('list-form').addEventListener('submit', (event) => {
         event.preventDefault();

@@ -6,15 +6,15 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { before, test } from 'node:test';
-import { site } from './support.mjs';
+import { pageFiles } from './support.mjs';
 
 let core;
 let decimalSymbolOf;
 before(async () => {
-    const page = await import(pathToFileURL(path.join(site, 'core.js')).href);
+    const page = await import(pathToFileURL(path.join(pageFiles, 'core.js')).href);
     const { loadCore } = page;
     decimalSymbolOf = page.decimalSymbolOf;
-    core = await loadCore({ wasmBinary: fs.readFileSync(path.join(site, 'tributello.wasm')) });
+    core = await loadCore({ wasmBinary: fs.readFileSync(path.join(pageFiles, 'tributello.wasm')) });
 });
 
 test('the number rule', () => {

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { test } from 'node:test';
-import { root, site } from './support.mjs';
+import { pageFiles, root } from './support.mjs';
 
 const nativeBuild = process.env.TRIBUTELLO_NATIVE_BUILD ?? path.join(root, 'build');
 const rows = process.env.TRIBUTELLO_DIFFERENTIAL_ROWS ?? '100000';
@@ -15,7 +15,7 @@ test(`${rows} generated rows: the WebAssembly tool writes the native tool's byte
     const run = spawnSync(
         path.join(root, 'tests', 'batch', 'compare_batch.sh'),
         [rows, nativeBuild, process.execPath, path.join(root, 'web', 'node', 'tributello-batch.mjs')],
-        { encoding: 'utf8', env: { ...process.env, TRIBUTELLO_WEB_SITE: site } },
+        { encoding: 'utf8', env: { ...process.env, TRIBUTELLO_WEB_PAGE: pageFiles } },
     );
     process.stdout.write(run.stdout);
     assert.equal(run.status, 0, run.stderr);

@@ -11,6 +11,8 @@ import { serve } from '../serve.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '..', '..');
 export const site = process.env.TRIBUTELLO_WEB_SITE ?? path.join(root, 'build-web', 'site');
+// The files the site is made of, under their own names: Node loads the module from there.
+export const pageFiles = process.env.TRIBUTELLO_WEB_PAGE ?? path.join(root, 'build-web', 'page');
 
 // Chromium from TRIBUTELLO_CHROMIUM, or the first chromium on PATH.
 export function chromiumPath() {
@@ -26,7 +28,7 @@ export function chromiumPath() {
 }
 
 // The flags this machine's Chromium needs: no network of its own beyond the page.
-const kArgs = [
+export const kArgs = [
     '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync',
 ];
@@ -40,6 +42,7 @@ export async function startBrowser() {
     return {
         address,
         browser,
+        server,
         async close() {
             await browser.close();
             await new Promise((resolve) => server.close(resolve));
