@@ -6,14 +6,11 @@
 # Nothing is installed: apt works on a private copy of its state (APT_CONFIG) with no sources,
 # so that update needs no network and install finds coreutils already there; dpkg-query reads an
 # empty status (DPKG_ADMINDIR), so that the script takes coreutils for missing and calls apt-get.
-# Root only: without root the script would go through sudo, which keeps none of these settings.
+# Without root the script goes through sudo, which would keep none of these settings: a sudo of
+# the test's own runs the command as it stands, so that nothing runs as root that did not already.
 # Usage: install_packages_test.sh INSTALL_PACKAGES HOLD_LOCK
 set -uo pipefail
 script=$1 hold_lock=$2
-if [ "$(id -u)" != 0 ]; then
-    echo "FAIL: this test runs as root (through sudo the script would use the machine's own apt)"
-    exit 1
-fi
 failures=0
 fail() {
     echo "FAIL: $*"
@@ -41,6 +38,13 @@ Dir::Etc::sourceparts "$work/sources.d/";
 Dir::Log "$work/log/";
 CONF
 echo coreutils >"$work/packages.txt"
+mkdir "$work/bin"
+cat >"$work/bin/sudo" <<'SUDO'
+#!/bin/sh
+[ "$1" = -v ] && exit 0
+exec "$@"
+SUDO
+chmod +x "$work/bin/sudo"
 
 # Holds LOCK for SECONDS in the background, from when it returns.
 hold() {
@@ -56,8 +60,8 @@ hold() {
 run() {
     local start
     start=$(date +%s)
-    out=$(APT_CONFIG=$work/apt.conf DPKG_ADMINDIR=$work/empty TRIBUTELLO_APT_LOCK_TIMEOUT=$1 \
-        "$script" "$work/packages.txt" 2>&1)
+    out=$(PATH=$work/bin:$PATH APT_CONFIG=$work/apt.conf DPKG_ADMINDIR=$work/empty \
+        TRIBUTELLO_APT_LOCK_TIMEOUT=$1 "$script" "$work/packages.txt" 2>&1)
     status=$?
     seconds=$(($(date +%s) - start))
 }
