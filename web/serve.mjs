@@ -50,7 +50,7 @@ function answer(response, status, text, headers = {}) {
 
 // Starts the server; resolves with it and its address once it listens.
 export function serve({ root = path.join(here, '..', 'build-web', 'site'), port = 8080 } = {}) {
-    const files = new Map();  // real path -> {key, plain, etag, lastModified, gzip?, br?}
+    const files = new Map();  // real path -> {key, plain, etag, lastModified, ready, gzip?, br?}
     const load = (file) => {
         const stat = fs.statSync(file);
         if (!stat.isFile()) return null;
@@ -90,7 +90,12 @@ export function serve({ root = path.join(here, '..', 'build-web', 'site'), port 
         return entry[coding];
     };
     // A file of the root, by its real path: a link that leads out of the root is not followed.
-    const realRoot = fs.realpathSync(root);
+    let realRoot;
+    try {
+        realRoot = fs.realpathSync(root);
+    } catch {
+        return Promise.reject(new Error(`la cartella ${root} non esiste (scripts/web.sh costruisce la pagina)`));
+    }
     const inRoot = (file) => {
         const relative = path.relative(realRoot, file);
         return relative === '' || (!relative.startsWith(`..${path.sep}`) && relative !== '..' && !path.isAbsolute(relative));
@@ -223,6 +228,11 @@ if (process.argv[1] && fs.realpathSync(process.argv[1]) === fileURLToPath(import
             process.exit(2);
         }
     }
-    const { address } = await serve(options);
-    console.log(`Tributello: ${address}`);
+    try {
+        const { address } = await serve(options);
+        console.log(`Tributello: ${address}`);
+    } catch (error) {
+        console.error(`serve.mjs: ${error.message}`);
+        process.exit(1);
+    }
 }

@@ -163,7 +163,7 @@ class InputError extends Error {}
 
 async function EseguibtnClick() {
     const core = await coreReady;
-    const outcome = core.compute(
+    const outcome = core.esegui(
         {
             rendita: Edit1.value,
             aliquota: Edit2.value,
@@ -194,6 +194,15 @@ async function EseguibtnClick() {
             await warningBox(messages.codiceVuoto);
             SetFocus(LEdit3);
             return;
+        case 'nome-control':
+        case 'cognome-control':
+        case 'codice-fiscale-control': {
+            // A name holding a control character: the model's silent warning and its focus.
+            const [warning] = outcome.warnings;
+            await warningBox(warning.message);
+            SetFocus($(warning.focus));
+            return;
+        }
         case 'saldo-not-above-zero':
             Ding();
             await warningBox(messages.saldoNonPositivo);

@@ -6,11 +6,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { createRequire } from 'node:module';
 import { after, before, describe, test } from 'node:test';
-import { openPage, root, startBrowser } from './support.mjs';
+import { assertNoViolations, openPage, root, startBrowser } from './support.mjs';
 
-const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const sample = path.join(root, 'samples', 'immobili.csv');
 
 let session;
@@ -39,17 +37,6 @@ async function report(page, fields = kExample) {
     await fill(page, fields);
     await page.click('#Eseguibtn');
     await page.waitForFunction(() => document.getElementById('Memo1').value !== '');
-}
-
-// Every violation axe-core finds on the page as it stands, all rules of WCAG 2.1 A and AA and
-// axe's best practices; `state` names the state in the message.
-async function assertNoViolations(page, state) {
-    if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
-    const violations = await page.evaluate(async () => {
-        const result = await window.axe.run(document, { resultTypes: ['violations'] });
-        return result.violations.map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-    });
-    assert.deepEqual(violations, [], `axe on ${state}`);
 }
 
 async function openBox(page) {

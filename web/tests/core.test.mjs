@@ -123,6 +123,9 @@ test('what Esegui does, outcome by outcome, as data', () => {
         name: 'Edit4', label: 'Percentuale di possesso', hint: 'Percentuale di possesso senza il segno %',
         default: '100', kind: 'number',
     });
+    assert.deepEqual(model.buttons.map((b) => [b.caption, b.tabStop]),
+        [['&Esegui', true], ['&Stampa', true], ['&Reset', true], ['&Chiudi', true], ['&Inform.', false]]);
+    assert.equal(model.buttons[4].hint, ' Licenza e informazioni sull\'uso');
     assert.deepEqual(model.inputError,
         { message: m.inputError, caption: 'Tributello', writes: writes(defaults.slice(3, 8).concat([['Edit6', '0']])) });
     assert.deepEqual(model.reset,

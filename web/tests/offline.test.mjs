@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import { serve } from '../serve.mjs';
 import { buildSite } from '../tools/site.mjs';
-import { chromiumPath, kArgs, pageFiles, root, site, startBrowser } from './support.mjs';
+import { assertNoViolations, chromiumPath, kArgs, pageFiles, root, site, startBrowser } from './support.mjs';
 
 const sample = path.join(root, 'samples', 'immobili.csv');
 const workedExample = {
@@ -100,17 +100,14 @@ describe('installable', () => {
 });
 
 describe('offline', () => {
-    test('after one visit the page reloads, computes and runs a first list with the network off', async () => {
+    test('after one visit, with the network off: a first list on that page, then a reload and Esegui', async () => {
         const log = logRequests(session.server);
         const { context, page } = await visit(session.browser, session.address);
         const online = await computeReport(page);
         await context.setOffline(true);
         log.length = 0;
 
-        await page.reload();
-        await ready(page);
-        assert.equal(await computeReport(page), online);
-
+        // The list's workers were never loaded on this page: they come from the service worker.
         await page.click('#tab-elenchi');
         await page.setInputFiles('#list-file', sample);
         await page.check('input[name="list-decimal"][value=","]');
@@ -119,6 +116,11 @@ describe('offline', () => {
         assert.equal(await page.isHidden('#list-error'), true, await page.textContent('#list-error'));
         assert.match(await page.textContent('#list-status'), /^Elenco calcolato in [\d.]+ s: tutte le righe accettate\.$/);
         assert.equal(await page.isVisible('#list-download'), true);
+
+        await page.reload();
+        await ready(page);
+        await page.click('#tab-calcolo');
+        assert.equal(await computeReport(page), online);
         assert.deepEqual(log, [], 'nothing reaches the server');
         assert.deepEqual(page.failures, []);
         await context.close();
@@ -203,6 +205,7 @@ describe('offline', () => {
             await page.waitForSelector('#update:not([hidden])', { timeout: 10000 });
             assert.equal((await page.textContent('#update')).replace(/\s+/g, ' ').trim(),
                 'Nuova versione disponibile: ricarica');
+            await assertNoViolations(page, 'the announcement of a new version');
             assert.equal(await styleInUse(page), styleOf(v1Files));
 
             // While version 2 waits, another tab still gets version 1 whole.

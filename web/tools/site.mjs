@@ -155,12 +155,16 @@ export function buildSite(pageDir, siteDir) {
     // Written beside the old site, then put in its place.
     const fresh = `${siteDir}.new`;
     fs.rmSync(fresh, { recursive: true, force: true });
-    for (const [name, bytes] of output) {
-        fs.mkdirSync(path.dirname(path.join(fresh, name)), { recursive: true });
-        fs.writeFileSync(path.join(fresh, name), bytes);
+    try {
+        for (const [name, bytes] of output) {
+            fs.mkdirSync(path.dirname(path.join(fresh, name)), { recursive: true });
+            fs.writeFileSync(path.join(fresh, name), bytes);
+        }
+        fs.rmSync(siteDir, { recursive: true, force: true });
+        fs.renameSync(fresh, siteDir);
+    } finally {
+        fs.rmSync(fresh, { recursive: true, force: true });
     }
-    fs.rmSync(siteDir, { recursive: true, force: true });
-    fs.renameSync(fresh, siteDir);
     return { version, files: [...output.keys()].sort() };
 }
 
