@@ -181,9 +181,16 @@ std::optional<ListError> Head(const RowContext &context, const CsvRecord &header
     return std::nullopt;
 }
 
-// The summary on standard error: rows read, accepted and refused, the first refused line, and
-// the other decimal separator where it would read most of the rows that are refused.
-void Summary(const RowContext &context, const RunStats &stats, std::FILE *errors) {
+}  // namespace
+
+char SeparatorHint(const RowContext &context, const RunStats &stats) {
+    return context.otherSeparator != 0 && 2 * stats.notANumber > stats.rows &&
+                   2 * stats.otherSeparatorReads > stats.notANumber
+               ? context.otherSeparator
+               : '\0';
+}
+
+void WriteSummary(const RowContext &context, const RunStats &stats, std::FILE *errors) {
     const Options &options = *context.options;
     std::string summary = "tributello-batch: " + context.name + ": " +
                           Plural(stats.rows, "riga letta", "righe lette") + ", " +
@@ -193,8 +200,7 @@ void Summary(const RowContext &context, const RunStats &stats, std::FILE *errors
         summary += " (la prima alla riga " + std::to_string(stats.firstRefusedLine) + ")";
     }
     std::fprintf(errors, "%s\n", summary.c_str());
-    if (context.otherSeparator != 0 && 2 * stats.notANumber > stats.rows &&
-        2 * stats.otherSeparatorReads > stats.notANumber) {
+    if (SeparatorHint(context, stats) != 0) {
         std::fprintf(errors,
                      "tributello-batch: %s: in %s un numero non si legge con il separatore "
                      "decimale \"%c\"%s, ma con \"%c\" s\u00EC: provare --decimal %c\n",
@@ -204,44 +210,48 @@ void Summary(const RowContext &context, const RunStats &stats, std::FILE *errors
     }
 }
 
-}  // namespace
+bool StartRun(const Options &options, CsvReader &reader, std::string_view inputName,
+              PageSink *pages, RowContext &context, ByteBuffer &head, std::FILE *errors) {
+    context.name = std::string(inputName);
+    ListStart list;
+    std::optional<ListError> error = OpenList(options, reader, list);
+    if (!error) {
+        error = MakeContext(options, reader, list, pages, context);
+    }
+    if (!error) {
+        error = Head(context, list.header, head);
+    }
+    if (error) {
+        std::fprintf(errors, "tributello-batch: %s:%ld: %s\n", context.name.c_str(), error->line,
+                     error->message.c_str());
+        return false;
+    }
+    return true;
+}
 
 int Run(const Options &options, std::FILE *input, std::string_view inputName, std::FILE *output,
         std::FILE *errors, PageSink *pages, Encoding *readAs) {
-    RowContext context;
-    context.name = std::string(inputName);
-    auto fail = [&](const ListError &error) {
-        std::fprintf(errors, "tributello-batch: %s:%ld: %s\n", context.name.c_str(), error.line,
-                     error.message.c_str());
-        return kFailed;
-    };
     CsvReader reader(input);
-    ListStart list;
-    if (const auto error = OpenList(options, reader, list)) {
-        return fail(*error);
+    RowContext context;
+    ByteBuffer head;
+    if (!StartRun(options, reader, inputName, pages, context, head, errors)) {
+        return kFailed;
     }
     if (readAs != nullptr) {
-        *readAs = list.encoding;
-    }
-    ByteBuffer head;
-    if (const auto error = MakeContext(options, reader, list, pages, context)) {
-        return fail(*error);
-    }
-    if (const auto error = Head(context, list.header, head)) {
-        return fail(*error);
+        *readAs = context.input;
     }
 
     BlockWriter writer(output, errors, pages);
     if (!writer.WriteBytes(head.View())) {
         return kFailed;
     }
-    BlockReader blocks(reader, list.delimiter, context.name);
+    BlockReader blocks(reader, context.delimiter, context.name);
     RunPipeline(context, blocks, writer, options.jobs);
     if (writer.Failed() || !writer.Finish()) {
         return kFailed;
     }
     if (!options.quiet) {
-        Summary(context, writer.Stats(), errors);
+        WriteSummary(context, writer.Stats(), errors);
     }
     std::fflush(errors);
     return writer.Stats().refused > 0 ? kSomeRefused : kAllAccepted;

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { openPage, root, startBrowser } from './support.mjs';
+import { openPage as openAnyPage, root, startBrowser } from './support.mjs';
 
 // The native tool of ./build, or TRIBUTELLO_NATIVE_BUILD's.
 const nativeBuild = process.env.TRIBUTELLO_NATIVE_BUILD ?? path.join(root, 'build');
@@ -26,6 +26,18 @@ after(async () => {
     await session?.close();
     if (work) fs.rmSync(work, { recursive: true, force: true });
 });
+
+// The list section with `settings` for the list (workers, downloadLimit), and without the save
+// box, whose dialog no headless browser answers: the result is a download.
+function openPage(session, options = {}, settings = {}) {
+    return openAnyPage(session, {
+        ...options,
+        init: [(given) => {
+            window.showSaveFilePicker = undefined;
+            globalThis.tributelloLists = given;
+        }, settings],
+    });
+}
 
 // The native tool's standard output, standard error and exit status for `file`.
 function native(file, options) {

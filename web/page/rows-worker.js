@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: EUPL-1.2
+// A list's computing worker: runs the batch tool's row stage (list-core.js) on the blocks of
+// whole records that the page sends, and sends back each block's output, its refused rows as data
+// and its counts. The rows' context comes from the list's head, opened here as the reading worker
+// opened it.
+import { loadLists } from './list-core.js';
+import { fileHost, moduleOptions } from './list-host.js';
+
+let lists = null;
+let listed = 0;
+
+const answers = {
+    async open({ file, args, decimalSymbol, date, encoding, wasm, most }) {
+        lists = await loadLists(moduleOptions(wasm));
+        listed = most;
+        const { status, messages } = lists.open({ args, decimalSymbol, date, host: fileHost(file), encoding });
+        return [{ type: 'opened', status, messages }];
+    },
+    block({ sequence, bytes, firstLine, overlong }) {
+        const { out, messages, stats, fatal } = lists.rows({ bytes, firstLine, overlong }, listed);
+        return [{ type: 'done', sequence, out, messages, stats, fatal }, [out.buffer]];
+    },
+};
+
+let queue = Promise.resolve();
+self.onmessage = ({ data }) => {
+    queue = queue.then(async () => {
+        try {
+            self.postMessage(...(await answers[data.type](data)));
+        } catch (e) {
+            self.postMessage({ type: 'failed', message: String(e?.message ?? e) });
+        }
+    });
+};
