@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: EUPL-1.2
-// The list section in headless Chromium: the result of a file, downloaded, is the native
-// tributello-batch's output byte for byte; refused rows are listed; a broken file gets a message
-// naming its line and column, and the page goes on working.
+// The list section in headless Chromium: the result of a file, downloaded or written into a file
+// of the save box, is the native tributello-batch's output byte for byte, on one worker and on
+// many; refused rows are listed; a broken file gets a message naming its line and column, and the
+// page goes on working; a result too big to download is refused in words; a second file while a
+// list runs is refused and leaves the run as it was.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -58,6 +61,35 @@ async function download(page) {
     const [file] = await Promise.all([page.waitForEvent('download'), page.click('#list-download')]);
     return fs.readFileSync(await file.path());
 }
+
+// The generated list with every row's note quoted over two lines (LF, or CRLF every other row),
+// with a delimiter and doubled quotes in it: the reader's blocks must cut between such records.
+// Gives the bytes and whether some block edge of the reader (every 256 KiB) falls inside quotes.
+function multiLineList(rows) {
+    const made = spawnSync(path.join(nativeBuild, 'tests', 'batch', 'make_batch_list'), [String(rows)], { maxBuffer: 1 << 30 });
+    const rowsText = [];
+    const quoted = [];
+    let size = 0;
+    made.stdout.toString().split('\n').forEach((line, i) => {
+        if (!line) return;
+        const row = i === 0 ? line : line.replace(/;riga (\d+)$/, (_, n) =>
+            `;"riga ${n}${i % 2 ? '\n' : '\r\n'}seconda riga; con ""virgolette"""`);
+        const note = row.indexOf('"riga');
+        if (i > 0) {
+            const start = size + Buffer.byteLength(row.slice(0, note));
+            quoted.push([start, start + Buffer.byteLength(row.slice(note))]);
+        }
+        rowsText.push(row, '\n');
+        size += Buffer.byteLength(row) + 1;
+    });
+    const text = rowsText.join('');
+    const bytes = Buffer.from(text);
+    const edge = 1 << 18;
+    const acrossEdges = quoted.filter(([from, to]) => Math.floor(from / edge) !== Math.floor(to / edge)).length;
+    return { bytes, acrossEdges };
+}
+
+const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 
 const refusedRows = (page) => page.$$eval('#list-refused tr', (rows) =>
     rows.map((row) => [...row.cells].map((cell) => cell.textContent)));
@@ -181,5 +213,131 @@ describe('lists', () => {
         await page.waitForSelector('#list-download-box:not([hidden])');
         assert.deepEqual(await download(page), native(sample, ['--separator', ',']).out);
         assert.equal(await page.getAttribute('#list-download', 'download'), 'trascinato-tributello.csv');
+    });
+
+    describe('many workers', () => {
+        let list;
+        let expected;
+        before(() => {
+            const { bytes, acrossEdges } = multiLineList(80000);
+            assert.ok(bytes.length > 24 * (1 << 18), 'many blocks');
+            assert.ok(acrossEdges > 10, 'quoted line breaks across block edges');
+            list = path.join(work, 'righe-doppie.csv');
+            fs.writeFileSync(list, bytes);
+            expected = native(list, ['--separator', ',', '--date', '2006-05-15']);
+            assert.equal(expected.status, 1);
+        });
+
+        for (const report of [false, true]) {
+            test(`${report ? 'reports' : 'CSV'}: 4 computing workers write the bytes of 1 and of the native tool`, async () => {
+                const options = ['--separator', ',', '--date', '2006-05-15'];
+                const want = report ? native(list, [...options, '--report']) : expected;
+                const results = [];
+                for (const workers of [1, 4]) {
+                    const page = await openPage(session, { hash: '#elenchi' }, { workers });
+                    const started = [];
+                    page.on('worker', (worker) => started.push(worker.url()));
+                    await computeList(page, list, { report });
+                    assert.equal(started.filter((url) => /rows-worker/.test(url)).length, workers, started.join(' '));
+                    assert.match(await page.textContent('#list-status'), /righe rifiutate/);
+                    results.push({ bytes: await download(page), refused: await refusedRows(page) });
+                    await page.context().close();
+                }
+                assert.ok(results[0].bytes.equals(want.out), 'one worker: the native bytes');
+                assert.ok(results[1].bytes.equals(want.out), 'four workers: the native bytes');
+                const prefix = `tributello-batch: ${list}:`;
+                const named = want.err.split('\n').filter((line) => line.startsWith(prefix))
+                    .map((line) => /^(\d+)(?::\d+)?: (.*)$/.exec(line.slice(prefix.length))).filter(Boolean).slice(0, 1000).map((match) => match.slice(1, 3));
+                assert.ok(named.length > 100);
+                assert.deepEqual(results[0].refused, named);
+                assert.deepEqual(results[1].refused, named);
+            });
+        }
+
+        test('the save box: the result streamed into the chosen file, the native bytes, no download', async () => {
+            const page = await openAnyPage(session, {
+                hash: '#elenchi',
+                init: [() => {
+                    globalThis.tributelloLists = { workers: 3 };
+                    window.writes = 0;
+                    const write = FileSystemWritableFileStream.prototype.write;
+                    FileSystemWritableFileStream.prototype.write = function (...args) {
+                        ++window.writes;
+                        return write.apply(this, args);
+                    };
+                    // The box as the person would answer it: a file of the origin's private file system.
+                    window.showSaveFilePicker = async ({ suggestedName }) =>
+                        (await navigator.storage.getDirectory()).getFileHandle(suggestedName, { create: true });
+                }, null],
+            });
+            await computeList(page, list);
+            assert.match(await page.textContent('#list-status'), /salvato in righe-doppie-tributello\.csv: \d+ righe rifiutate/);
+            assert.equal(await page.isVisible('#list-download-box'), false);
+            const saved = await page.evaluate(async () => {
+                const file = await (await (await navigator.storage.getDirectory()).getFileHandle('righe-doppie-tributello.csv')).getFile();
+                const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', await file.arrayBuffer()));
+                return { size: file.size, hash: [...digest].map((b) => b.toString(16).padStart(2, '0')).join(''), writes: window.writes };
+            });
+            assert.equal(saved.size, expected.out.length);
+            assert.equal(saved.hash, sha256(expected.out));
+            assert.ok(saved.writes > 20, `written as it was made (${saved.writes} writes)`);
+        });
+
+        test('a second file while a list runs: refused in words; the run, its name and its result stay', async () => {
+            const page = await openPage(session, { hash: '#elenchi' }, { workers: 1 });
+            // The page's policy keeps fetch() off blob: addresses; the page's own calls tell.
+            await page.evaluate(() => {
+                window.liveUrls = new Set();
+                window.madeUrls = 0;
+                const make = URL.createObjectURL;
+                const revoke = URL.revokeObjectURL;
+                URL.createObjectURL = (blob) => {
+                    const url = make(blob);
+                    window.liveUrls.add(url);
+                    ++window.madeUrls;
+                    return url;
+                };
+                URL.revokeObjectURL = (url) => {
+                    window.liveUrls.delete(url);
+                    revoke(url);
+                };
+            });
+            // A first run whose download is then replaced: its address must go.
+            await computeList(page, sample);
+            await page.setInputFiles('#list-file', list);
+            await page.click('#list-run');
+            await page.evaluate(() => {
+                const transfer = new DataTransfer();
+                transfer.items.add(new File(['nome;cognome\n'], 'secondo.csv'));
+                document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+            });
+            assert.match(await page.textContent('#list-error'), /È in corso il calcolo di righe-doppie\.csv: .*secondo\.csv/);
+            assert.match(await page.textContent('#list-status'), /Calcolo di righe-doppie\.csv in corso/);
+            await page.waitForFunction(() => !document.getElementById('list-run').disabled);
+            assert.match(await page.textContent('#list-status'), /^Elenco calcolato in [\d.]+ s: \d+ righe rifiutate\.$/);
+            assert.equal(await page.isVisible('#list-error'), false);
+            assert.equal(await page.$eval('#list-file', (input) => input.files[0].name), 'righe-doppie.csv');
+            assert.ok((await download(page)).equals(expected.out));
+            // Every address made for a download is revoked but the one offered now.
+            const live = await page.evaluate(() => ({
+                made: window.madeUrls, live: [...window.liveUrls], offered: document.getElementById('list-download').href,
+            }));
+            assert.equal(live.made, 2);
+            assert.deepEqual(live.live, [live.offered]);
+        });
+    });
+
+    test('a result over the download limit: the limit in words, no download, no success', async () => {
+        const page = await openPage(session, { hash: '#elenchi' }, { downloadLimit: 64 << 10, workers: 2 });
+        const list = path.join(work, 'oltre.csv');
+        fs.writeFileSync(list, spawnSync(path.join(nativeBuild, 'tests', 'batch', 'make_batch_list'), ['5000']).stdout);
+        await computeList(page, list);
+        assert.match(await page.textContent('#list-error'), /^Il risultato supera 64 KiB, il massimo che questo browser può offrire da scaricare/);
+        assert.equal(await page.textContent('#list-status'), 'Elenco non calcolato.');
+        assert.equal(await page.isVisible('#list-download-box'), false);
+        // Within the limit the same page computes and offers the file.
+        await computeList(page, sample);
+        assert.equal(await page.isVisible('#list-download-box'), true);
+        assert.equal(await page.isVisible('#list-error'), false);
     });
 });
