@@ -7,6 +7,8 @@ import { loadLists } from './list-core.js';
 import { fileHost, moduleOptions } from './list-host.js';
 
 let lists = null;
+// The refused rows still to send. The page lists the first ones in input order, and this
+// worker's blocks come in that order: once it has sent so many, the page has them all.
 let listed = 0;
 
 const answers = {
@@ -18,6 +20,7 @@ const answers = {
     },
     block({ sequence, bytes, firstLine, overlong }) {
         const { out, messages, stats, fatal } = lists.rows({ bytes, firstLine, overlong }, listed);
+        listed = Math.max(0, listed - messages.length);
         return [{ type: 'done', sequence, out, messages, stats, fatal }, [out.buffer]];
     },
 };
