@@ -3,8 +3,8 @@
 // side in one run:
 //   - speed: a generated list of ROWS rows (10^6 unless given) from the click to the result, on
 //     1, 2, 4 and 7 computing workers (two rounds, the faster of each), rows/s and the speed-up;
-//   - memory: a generated list of about GB gigabytes (4 unless given; 0 leaves it out), on 4
-//     workers: the resident memory of the page's renderer process (the page and its workers,
+//   - memory: generated lists of about GB gigabytes (4 unless given; 0 leaves them out) and a
+//     quarter of that, on 4 workers: the resident memory of the page's renderer process (the page and its workers,
 //     which are its threads) and of the browser process, sampled from /proc while it runs.
 // The result goes into a file of the save box as it is made; here the box gives a file that
 // counts the bytes and keeps none, so that only the page's own memory is measured.
@@ -123,9 +123,10 @@ try {
     }
     fs.rmSync(list);
 
-    if (gigabytes > 0) {
+    // A quarter of the size and the whole, side by side: what grows with the list shows.
+    for (const share of gigabytes > 0 ? [0.25, 1] : []) {
         const big = path.join(work, 'grande.csv');
-        const bigRows = Math.round(gigabytes * 1e9 / (size / rows));
+        const bigRows = Math.round(share * gigabytes * 1e9 / (size / rows));
         await new Promise((resolve, reject) => {
             const out = fs.createWriteStream(big);
             const made = spawn(generator, [String(bigRows)], { stdio: ['ignore', 'pipe', 'inherit'] });
@@ -142,6 +143,7 @@ try {
         sample(0);
         const { seconds, written } = await runList(page, big, sample);
         sample(1);
+        await page.context().close();
         const at = (fraction) => samples.find((s) => s.progress >= fraction) ?? samples.at(-1);
         const line = (key) => [0, 0.25, 0.5, 0.75, 1].map((f) => `${mib(at(f)[key])}`).join(' / ') +
             ` MiB; peak ${mib(Math.max(...samples.map((s) => s[key])))} MiB`;
@@ -150,6 +152,7 @@ try {
         console.log(`  resident memory at 0 / 25 / 50 / 75 / 100 % of the list (${samples.length} samples):`);
         console.log(`    page's renderer (page and workers): ${line('renderer')}`);
         console.log(`    browser process:                    ${line('browser')}`);
+        fs.rmSync(big);
     }
 } finally {
     await session.close();
