@@ -15,6 +15,9 @@ namespace tributello::batch {
 
 namespace {
 
+// The most jobs: more threads than this only take memory.
+constexpr long kMaxJobs = 256;
+
 bool IsLeapYear(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
@@ -79,11 +82,210 @@ std::string OptionOf(const std::string &message) {
     return !first.empty() && first[0] == '-' ? first : std::string();
 }
 
+// What the command line gave, as CLI11 collects it: every value of each option, so that a
+// repeated option can be told from a missing value.
+struct Given {
+    std::vector<std::string> delimiter, decimal, date, encoding, outputEncoding, output, jobs, pdf;
+    std::vector<std::string> files, extras;
+};
+
+// The options that take a value: CLI11's names, and the one the messages give.
+struct Valued {
+    const char *names;
+    const char *shown;
+    std::vector<std::string> Given::*values;
+};
+const Valued kValued[] = {
+    {"-d,--delimiter", "--delimiter", &Given::delimiter},
+    {"--decimal,--separator", "--decimal", &Given::decimal},
+    {"--date", "--date", &Given::date},
+    {"--encoding", "--encoding", &Given::encoding},
+    {"--output-encoding", "--output-encoding", &Given::outputEncoding},
+    {"-o,--output", "--output", &Given::output},
+    {"-j,--jobs", "--jobs", &Given::jobs},
+    {"--pdf", "--pdf", &Given::pdf},
+};
+
+void Declare(CLI::App &app, Options &options, Given &given) {
+    app.set_help_flag();
+    app.allow_extras(true);
+    app.add_flag("-h,--help", options.help);
+    app.add_flag("-V,--version", options.version);
+    app.add_flag("--report", options.report);
+    app.add_flag("-q,--quiet", options.quiet);
+    for (const Valued &option : kValued) {
+        // One value for each time the option is given, all of them kept.
+        app.add_option(option.names, given.*option.values)->allow_extra_args(false)->take_all();
+    }
+    app.add_option("FILE", given.files);
+}
+
+// Parses the arguments; the usage error, or nothing.
+std::string Parse(CLI::App &app, const std::vector<std::string> &arguments) {
+    // CLI11 takes a vector of arguments last first (it pops each next one from the back), as its
+    // parse(argc, argv) makes it.
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ArgumentMismatch &e) {
+        const std::string option = OptionOf(e.what());
+        return option.empty() ? std::string("manca il valore di un'opzione")
+                              : "manca il valore di " + option;
+    } catch (const CLI::ParseError &e) {
+        return std::string("argomenti non validi: ") + Shown(e.what());
+    }
+    return {};
+}
+
+std::string TakeRepeated(const Given &given, Options &) {
+    for (const Valued &option : kValued) {
+        const std::vector<std::string> &values = given.*option.values;
+        if (values.size() > 1) {
+            return std::string("l'opzione ") + option.shown + " \u00E8 data pi\u00F9 volte (\"" +
+                   Shown(values[0]) + "\" e \"" + Shown(values[1]) + "\"): va data una volta sola";
+        }
+    }
+    return {};
+}
+
+std::string TakeFile(const Given &given, Options &options) {
+    std::vector<std::string> files = given.files;
+    bool onlyFiles = false;  // after "--"
+    for (const std::string &extra : given.extras) {
+        if (extra == "--" && !onlyFiles) {
+            onlyFiles = true;
+        } else if (!onlyFiles && extra.size() > 1 && extra[0] == '-') {
+            return "opzione sconosciuta: " + Shown(extra);
+        } else {
+            files.push_back(extra);
+        }
+    }
+    if (files.size() > 1) {
+        return "un solo FILE per volta (dati: " + Shown(files[0]) + " e " + Shown(files[1]) + ")";
+    }
+    if (!files.empty()) {
+        options.file = files[0];
+    }
+    return {};
+}
+
+std::string TakeDate(const Given &given, Options &options) {
+    if (given.date.empty()) {
+        return {};
+    }
+    const auto parsed = ParseDate(given.date[0]);
+    if (!parsed) {
+        return "--date: data non valida: \"" + Shown(given.date[0]) + "\" (serve AAAA-MM-GG)";
+    }
+    options.date = *parsed;
+    return {};
+}
+
+std::string TakeDecimal(const Given &given, Options &options) {
+    if (given.decimal.empty()) {
+        return {};
+    }
+    const auto single = SingleCharacter(given.decimal[0]);
+    if (!single || !AllowedSeparator(*single)) {
+        return "--decimal: \"" + Shown(given.decimal[0]) +
+               "\" non pu\u00F2 essere il separatore decimale: serve un solo carattere "
+               "stampabile che non sia una cifra, +, -, E, e, \u20AC, lo spazio o le virgolette "
+               "(di solito , o .)";
+    }
+    options.separator = *single;
+    options.separatorFromSystem = false;
+    return {};
+}
+
+// After TakeDecimal: the two may not be the same character.
+std::string TakeDelimiter(const Given &given, Options &options) {
+    if (given.delimiter.empty()) {
+        return {};
+    }
+    const std::string &text = given.delimiter[0];
+    const auto single = text == "tab" || text == "\\t" ? '\t' : SingleCharacter(text);
+    if (!single || !AllowedDelimiter(*single)) {
+        return "--delimiter: \"" + Shown(text) +
+               "\" non pu\u00F2 essere il delimitatore dei campi: serve tab o un solo segno di "
+               "punteggiatura ASCII diverso dalle virgolette (; , | ...)";
+    }
+    if (*single == options.separator) {
+        return "il delimitatore dei campi e il separatore decimale sono entrambi \"" + Shown(text) +
+               "\": indicarne un altro con --decimal o --delimiter";
+    }
+    options.delimiter = *single;
+    return {};
+}
+
+std::string TakeEncodings(const Given &given, Options &options) {
+    if (!given.encoding.empty()) {
+        options.encoding = EncodingNamed(given.encoding[0]);
+        if (!options.encoding) {
+            return "--encoding: \"" + Shown(given.encoding[0]) +
+                   "\" non \u00E8 una codifica nota: utf-8 o windows-1252";
+        }
+    }
+    if (!given.outputEncoding.empty()) {
+        std::string lower = given.outputEncoding[0];
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower == "utf-8-bom" || lower == "utf8-bom") {
+            options.outputEncoding = OutputEncoding{Encoding::kUtf8, true};
+        } else if (const auto named = EncodingNamed(lower)) {
+            options.outputEncoding = OutputEncoding{*named, false};
+        } else {
+            return "--output-encoding: \"" + Shown(given.outputEncoding[0]) +
+                   "\" non \u00E8 una codifica nota: utf-8, utf-8-bom o windows-1252";
+        }
+    }
+    return {};
+}
+
+std::string TakeJobs(const Given &given, Options &options) {
+    if (given.jobs.empty()) {
+        return {};
+    }
+    const std::string &text = given.jobs[0];
+    char *end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || n < 1 || n > kMaxJobs) {
+        return "--jobs: \"" + Shown(text) + "\" non va: serve un numero da 1 a " +
+               std::to_string(kMaxJobs);
+    }
+    options.jobs = static_cast<unsigned>(n);
+    return {};
+}
+
+// "-" for the output is standard output, as no -o.
+std::string TakeOutputs(const Given &given, Options &options) {
+    if (!given.output.empty() && given.output[0] != "-") {
+        options.output = given.output[0];
+    }
+    if (!given.pdf.empty()) {
+        options.pdf = given.pdf[0];
+    }
+    return {};
+}
+
+// The options' values into `options`, in an order where each may rely on those before; the
+// first usage error, or nothing.
+std::string Interpret(const Given &given, Options &options) {
+    using Step = std::string (*)(const Given &, Options &);
+    for (const Step step : {TakeRepeated, TakeFile, TakeDate, TakeDecimal, TakeDelimiter,
+                            TakeEncodings, TakeJobs, TakeOutputs}) {
+        if (std::string problem = step(given, options); !problem.empty()) {
+            return problem;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 bool AllowedSeparator(char separator) {
     const auto c = static_cast<unsigned char>(separator);
-    if (c <= 0x20 || c == 0x7F || c == 0xA0 || (c >= '0' && c <= '9')) {
+    // Not the euro sign (0x80) either: a number may carry it as its currency.
+    if (c <= 0x20 || c == 0x7F || c == 0x80 || c == 0xA0 || (c >= '0' && c <= '9')) {
         return false;
     }
     if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) {
@@ -104,7 +306,7 @@ bool AllowedDelimiter(char delimiter) {
 }
 
 std::string VersionText() {
-    return "tributello-batch 5.0\n";
+    return "tributello-batch " TRIBUTELLO_VERSION "\n";
 }
 
 std::string UsageText(bool withPdf) {
@@ -131,7 +333,10 @@ std::string UsageText(bool withPdf) {
         "                           codifica dell'uscita: utf-8, utf-8-bom o windows-1252\n"
         "                           (predefinita: quella dell'elenco)\n"
         "  -o, --output FILE        scrive in FILE invece che sullo standard output\n"
-        "  -j, --jobs N             calcola le righe con N thread (predefinito: uno per core)\n"
+        "  -j, --jobs N             calcola le righe con N thread, da 1 a " +
+        std::to_string(kMaxJobs) +
+        " (predefinito: uno\n"
+        "                           per core)\n"
         "  -q, --quiet              non elenca le righe rifiutate e non scrive il riepilogo\n"
         "  -h, --help               mostra questo aiuto\n"
         "  -V, --version            mostra la versione\n"
@@ -140,134 +345,29 @@ std::string UsageText(bool withPdf) {
     return text;
 }
 
+void ReportUsageError(std::FILE *errors, const std::string &problem) {
+    std::fprintf(errors, "tributello-batch: %s (tributello-batch --help per l'uso)\n",
+                 problem.c_str());
+}
+
 std::optional<Options> ParseArguments(const std::vector<std::string> &arguments, char separator,
                                       const Date &today, unsigned jobs, std::FILE *errors) {
-    auto usage = [&](const std::string &message) -> std::optional<Options> {
-        std::fprintf(errors, "tributello-batch: %s (tributello-batch --help per l'uso)\n",
-                     message.c_str());
-        return std::nullopt;
-    };
     Options options;
     options.separator = separator;
     options.separatorFromSystem = true;
     options.date = today;
-    options.jobs = jobs;
-
+    options.jobs = std::min<unsigned>(jobs, kMaxJobs);
+    Given given;
     CLI::App app("tributello-batch");
-    app.set_help_flag();
-    app.allow_extras(true);
-    std::string delimiter, decimal, date, encoding, outputEncoding, jobsText;
-    std::vector<std::string> files;
-    app.add_flag("-h,--help", options.help);
-    app.add_flag("-V,--version", options.version);
-    app.add_flag("--report", options.report);
-    app.add_flag("-q,--quiet", options.quiet);
-    auto *delimiterOption = app.add_option("-d,--delimiter", delimiter);
-    auto *decimalOption = app.add_option("--decimal,--separator", decimal);
-    auto *dateOption = app.add_option("--date", date);
-    auto *encodingOption = app.add_option("--encoding", encoding);
-    auto *outputEncodingOption = app.add_option("--output-encoding", outputEncoding);
-    app.add_option("-o,--output", options.output);
-    auto *jobsOption = app.add_option("-j,--jobs", jobsText);
-    app.add_option("--pdf", options.pdf);
-    app.add_option("FILE", files);
-
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
-    try {
-        app.parse(reversed);
-    } catch (const CLI::ArgumentMismatch &e) {
-        const std::string option = OptionOf(e.what());
-        return usage(option.empty() ? std::string("manca il valore di un'opzione")
-                                    : "manca il valore di " + option);
-    } catch (const CLI::ParseError &e) {
-        return usage(std::string("argomenti non validi: ") + Shown(e.what()));
+    Declare(app, options, given);
+    std::string problem = Parse(app, arguments);
+    if (problem.empty() && !options.help && !options.version) {
+        given.extras = app.remaining();
+        problem = Interpret(given, options);
     }
-    if (options.help || options.version) {
-        return options;
-    }
-    bool onlyFiles = false;  // after "--"
-    for (const std::string &extra : app.remaining()) {
-        if (extra == "--" && !onlyFiles) {
-            onlyFiles = true;
-        } else if (!onlyFiles && extra.size() > 1 && extra[0] == '-') {
-            return usage("opzione sconosciuta: " + Shown(extra));
-        } else {
-            files.push_back(extra);
-        }
-    }
-    if (files.size() > 1) {
-        return usage("un solo FILE per volta (dati: " + Shown(files[0]) + " e " + Shown(files[1]) +
-                     ")");
-    }
-    if (!files.empty()) {
-        options.file = files[0];
-    }
-    if (dateOption->count() > 0) {
-        const auto parsed = ParseDate(date);
-        if (!parsed) {
-            return usage("--date: data non valida: \"" + Shown(date) + "\" (serve AAAA-MM-GG)");
-        }
-        options.date = *parsed;
-    }
-    if (decimalOption->count() > 0) {
-        const auto single = SingleCharacter(decimal);
-        if (!single || !AllowedSeparator(*single)) {
-            return usage("--decimal: \"" + Shown(decimal) +
-                         "\" non pu\u00F2 essere il separatore decimale: serve un solo "
-                         "carattere stampabile che non sia una cifra, +, -, E, e, lo spazio "
-                         "o le virgolette (di solito , o .)");
-        }
-        options.separator = *single;
-        options.separatorFromSystem = false;
-    }
-    if (delimiterOption->count() > 0) {
-        std::optional<char> single;
-        if (delimiter == "tab" || delimiter == "\\t") {
-            single = '\t';
-        } else {
-            single = SingleCharacter(delimiter);
-        }
-        if (!single || !AllowedDelimiter(*single)) {
-            return usage("--delimiter: \"" + Shown(delimiter) +
-                         "\" non pu\u00F2 essere il delimitatore dei campi: serve tab o un solo "
-                         "segno di punteggiatura ASCII diverso dalle virgolette (; , | ...)");
-        }
-        options.delimiter = *single;
-        if (*single == options.separator) {
-            return usage("il delimitatore dei campi e il separatore decimale sono entrambi \"" +
-                         Shown(delimiter) + "\": indicarne un altro con --decimal o --delimiter");
-        }
-    }
-    if (encodingOption->count() > 0) {
-        options.encoding = EncodingNamed(encoding);
-        if (!options.encoding) {
-            return usage("--encoding: \"" + Shown(encoding) +
-                         "\" non \u00E8 una codifica nota: utf-8 o windows-1252");
-        }
-    }
-    if (outputEncodingOption->count() > 0) {
-        std::string lower = outputEncoding;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (lower == "utf-8-bom" || lower == "utf8-bom") {
-            options.outputEncoding = OutputEncoding{Encoding::kUtf8, true};
-        } else if (const auto named = EncodingNamed(lower)) {
-            options.outputEncoding = OutputEncoding{*named, false};
-        } else {
-            return usage("--output-encoding: \"" + Shown(outputEncoding) +
-                         "\" non \u00E8 una codifica nota: utf-8, utf-8-bom o windows-1252");
-        }
-    }
-    if (jobsOption->count() > 0) {
-        char *end = nullptr;
-        const long n = std::strtol(jobsText.c_str(), &end, 10);
-        if (jobsText.empty() || *end != '\0' || n < 1 || n > 256) {
-            return usage("--jobs: \"" + Shown(jobsText) + "\" non va: serve un numero da 1 a 256");
-        }
-        options.jobs = static_cast<unsigned>(n);
-    }
-    if (options.output == "-") {
-        options.output.clear();
+    if (!problem.empty()) {
+        ReportUsageError(errors, problem);
+        return std::nullopt;
     }
     return options;
 }

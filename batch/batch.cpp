@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "columns.h"
+#include "cp1252.h"
 #include "csv.h"
 #include "pipeline.h"
 #include "rows.h"
+#include "separator.h"
 
 namespace tributello::batch {
 namespace {
@@ -25,6 +27,8 @@ std::size_t FirstNonAscii(std::string_view bytes) {
     return std::string_view::npos;
 }
 
+constexpr const char *kTooManyColumns = "l'intestazione ha pi\u00F9 di 4096 colonne";
+
 // The encoding is told by the first byte outside ASCII within this much of the input.
 constexpr std::size_t kEncodingLookahead = 2 << 20;
 
@@ -41,14 +45,45 @@ struct ListError {
     std::string message;
 };
 
+// UTF-16, with a byte-order mark or without one (ASCII text with every other byte 0).
+bool LooksLikeUtf16(std::string_view start) {
+    if (start.size() >= 2 &&
+        (start.substr(0, 2) == "\xFF\xFE" || start.substr(0, 2) == "\xFE\xFF")) {
+        return true;
+    }
+    const auto zero = [&](std::size_t i) { return start[i] == '\0'; };
+    return start.size() >= 4 && zero(0) != zero(1) && zero(0) == zero(2) && zero(1) == zero(3);
+}
+
+// The header record, with the message of a header over kMaxFields fields about its columns.
+bool ReadHeader(CsvReader &reader, CsvRecord &header) {
+    try {
+        return reader.Next(header);
+    } catch (const CsvError &e) {
+        if (std::strcmp(e.what(), ProblemText(RecordProblem::kTooManyFields)) == 0) {
+            throw CsvError(e.line, kTooManyColumns);
+        }
+        throw;
+    }
+}
+
+// A byte-order mark after empty lines, or a second one, is no part of the first column's name.
+void StripByteOrderMarks(CsvRecord &header) {
+    if (!header.fields.empty()) {
+        std::string &first = header.fields.front();
+        while (first.rfind("\xEF\xBB\xBF", 0) == 0) {
+            first.erase(0, 3);
+        }
+    }
+}
+
 // Reads the header and tells the encoding: given, or told by a byte-order mark, or by the first
 // byte outside ASCII within kEncodingLookahead.
 std::optional<ListError> OpenList(const Options &options, CsvReader &reader, ListStart &list) {
     try {
         reader.ReadMore(1 << 16);
         const std::string_view start = reader.Pending();
-        if (start.size() >= 2 &&
-            (start.substr(0, 2) == "\xFF\xFE" || start.substr(0, 2) == "\xFE\xFF")) {
+        if (LooksLikeUtf16(start)) {
             return ListError{1,
                              "il file \u00E8 in UTF-16: salvarlo come \"CSV UTF-8\" o come \"CSV "
                              "(delimitato dal separatore di elenco)\""};
@@ -59,14 +94,18 @@ std::optional<ListError> OpenList(const Options &options, CsvReader &reader, Lis
         } else {
             list.delimiter = reader.DetectDelimiter();
         }
-        if (!reader.Next(list.header)) {
+        if (!ReadHeader(reader, list.header)) {
             return ListError{reader.Line(), "il file \u00E8 vuoto: manca l'intestazione"};
         }
         if (options.encoding) {
             list.encoding = *options.encoding;
+            if (list.encoding == Encoding::kUtf8) {
+                StripByteOrderMarks(list.header);
+            }
             return std::nullopt;
         }
         if (reader.HadByteOrderMark()) {
+            StripByteOrderMarks(list.header);
             return std::nullopt;
         }
         std::optional<Encoding> told;
@@ -92,14 +131,54 @@ std::optional<ListError> OpenList(const Options &options, CsvReader &reader, Lis
             reader.ReadMore(std::min(2 * pending.size() + (1 << 16), kEncodingLookahead + 16));
         }
         list.encoding = told.value_or(Encoding::kUtf8);
+        if (list.encoding == Encoding::kUtf8) {
+            StripByteOrderMarks(list.header);
+        }
         return std::nullopt;
     } catch (const CsvError &e) {
         return ListError{e.line, e.what()};
     }
 }
 
+// The decimal separator: --decimal where it is given (the person's word, even against the list:
+// the summary then hints at the other); otherwise what the list's numbers tell, and the system's
+// separator only where they tell nothing. Thousands are grouped only with a separator that is
+// known, and a list whose numbers are all ambiguous ("4,750") is not guessed at.
+std::optional<ListError> DecideSeparator(const Options &options, CsvReader &reader,
+                                         const ListStart &list, RowContext &context) {
+    if (!options.separatorFromSystem) {
+        context.decimal = options.separator;
+        context.source = SeparatorSource::kOption;
+        return std::nullopt;
+    }
+    ListSeparator told;
+    try {
+        told = ReadListSeparator(reader, list.delimiter, context.columns);
+    } catch (const CsvError &e) {
+        return ListError{e.line, e.what()};
+    }
+    if (told.told != 0) {
+        context.decimal = told.told;
+        context.source = SeparatorSource::kList;
+        return std::nullopt;
+    }
+    if (told.ambiguousLine != 0) {
+        std::string shown;
+        AppendConverted(shown, told.ambiguous, list.encoding, Encoding::kUtf8);
+        return ListError{list.header.line,
+                         "i numeri dell'elenco non dicono quale sia il separatore decimale (\"" +
+                             shown + "\" alla riga " + std::to_string(told.ambiguousLine) +
+                             " pu\u00F2 essere letto in due modi): indicarlo con --decimal , "
+                             "o --decimal ."};
+    }
+    context.decimal = options.separator;
+    context.source = SeparatorSource::kSystem;
+    context.grouping = false;
+    return std::nullopt;
+}
+
 // What every row shares: the header's columns, the encodings, the separator, the reports' texts.
-std::optional<ListError> MakeContext(const Options &options, const CsvReader &reader,
+std::optional<ListError> MakeContext(const Options &options, CsvReader &reader,
                                      const ListStart &list, PageSink *pages, RowContext &context) {
     const CsvRecord &header = list.header;
     context.options = &options;
@@ -109,7 +188,7 @@ std::optional<ListError> MakeContext(const Options &options, const CsvReader &re
         list.encoding, list.encoding == Encoding::kUtf8 && reader.HadByteOrderMark()});
     context.lineEnd = std::string(reader.FirstLineEnd());
     if (header.fields.size() > kMaxFields) {
-        return ListError{header.line, "l'intestazione ha pi\u00F9 di 4096 colonne"};
+        return ListError{header.line, kTooManyColumns};
     }
     for (std::size_t i = 0; i < header.fields.size(); ++i) {
         const std::string &field = header.fields[i];
@@ -128,22 +207,25 @@ std::optional<ListError> MakeContext(const Options &options, const CsvReader &re
         return ListError{header.line, error};
     }
     context.columns = *columns;
-    if (options.separator == list.delimiter) {
+    if (const auto error = DecideSeparator(options, reader, list, context)) {
+        return error;
+    }
+    if (context.decimal == list.delimiter) {
         const std::string shown = list.delimiter == '\t' ? "tab" : std::string(1, list.delimiter);
         return ListError{header.line, "il separatore decimale \"" + shown +
                                           "\" \u00E8 anche il delimitatore dei campi: indicare "
                                           "l'altro con --decimal (o il delimitatore con "
                                           "--delimiter)"};
     }
-    context.otherSeparator = options.separator == ',' ? '.' : options.separator == '.' ? ',' : '\0';
-    AppendConverted(context.separator, std::string_view(&options.separator, 1), Encoding::kCp1252,
+    context.otherSeparator = context.decimal == ',' ? '.' : context.decimal == '.' ? ',' : '\0';
+    AppendConverted(context.separator, std::string_view(&context.decimal, 1), Encoding::kCp1252,
                     context.output.encoding);
     if (options.report) {
-        context.report.emplace(options.date, options.separator, context.output.encoding,
+        context.report.emplace(options.date, context.decimal, context.output.encoding,
                                context.lineEnd);
     }
     if (pages != nullptr) {
-        context.pages.emplace(options.date, options.separator, Encoding::kUtf8, "\n");
+        context.pages.emplace(options.date, context.decimal, Encoding::kUtf8, "\n");
     }
     return std::nullopt;
 }
@@ -190,8 +272,13 @@ char SeparatorHint(const RowContext &context, const RunStats &stats) {
                : '\0';
 }
 
+// Rows read, accepted and refused, the first refused line, the decimal separator and where it
+// came from, and the other separator where it would read most of the rows that are refused.
 void WriteSummary(const RowContext &context, const RunStats &stats, std::FILE *errors) {
-    const Options &options = *context.options;
+    const char *const from = context.source == SeparatorSource::kList     ? " (dall'elenco)"
+                             : context.source == SeparatorSource::kSystem ? " (quello del sistema)"
+                                                                          : "";
+    const std::string separator = Cp1252ToUtf8(std::string_view(&context.decimal, 1));
     std::string summary = "tributello-batch: " + context.name + ": " +
                           Plural(stats.rows, "riga letta", "righe lette") + ", " +
                           Plural(stats.accepted, "accettata", "accettate") + ", " +
@@ -199,19 +286,20 @@ void WriteSummary(const RowContext &context, const RunStats &stats, std::FILE *e
     if (stats.refused > 0) {
         summary += " (la prima alla riga " + std::to_string(stats.firstRefusedLine) + ")";
     }
+    summary += "; separatore decimale \"" + separator + "\"" + from;
     std::fprintf(errors, "%s\n", summary.c_str());
     if (SeparatorHint(context, stats) != 0) {
         std::fprintf(errors,
                      "tributello-batch: %s: in %s un numero non si legge con il separatore "
-                     "decimale \"%c\"%s, ma con \"%c\" s\u00EC: provare --decimal %c\n",
+                     "decimale \"%s\"%s, ma con \"%c\" s\u00EC: provare --decimal %c\n",
                      context.name.c_str(), Plural(stats.notANumber, "riga", "righe").c_str(),
-                     options.separator, options.separatorFromSystem ? " (quello del sistema)" : "",
-                     context.otherSeparator, context.otherSeparator);
+                     separator.c_str(), from, context.otherSeparator, context.otherSeparator);
     }
 }
 
 bool StartRun(const Options &options, CsvReader &reader, std::string_view inputName,
-              PageSink *pages, RowContext &context, ByteBuffer &head, std::FILE *errors) {
+              PageSink *pages, RowContext &context, ByteBuffer &head, std::FILE *errors,
+              MessageSink *messages) {
     context.name = std::string(inputName);
     ListStart list;
     std::optional<ListError> error = OpenList(options, reader, list);
@@ -222,26 +310,29 @@ bool StartRun(const Options &options, CsvReader &reader, std::string_view inputN
         error = Head(context, list.header, head);
     }
     if (error) {
-        std::fprintf(errors, "tributello-batch: %s:%ld: %s\n", context.name.c_str(), error->line,
-                     error->message.c_str());
+        const ListMessage message{error->line, 0, error->message, true};
+        std::fputs(MessageLine(context.name, message).c_str(), errors);
+        if (messages != nullptr) {
+            messages->Message(message);
+        }
         return false;
     }
     return true;
 }
 
 int Run(const Options &options, std::FILE *input, std::string_view inputName, std::FILE *output,
-        std::FILE *errors, PageSink *pages, Encoding *readAs) {
+        std::FILE *errors, PageSink *pages, Encoding *readAs, MessageSink *messages) {
     CsvReader reader(input);
     RowContext context;
     ByteBuffer head;
-    if (!StartRun(options, reader, inputName, pages, context, head, errors)) {
+    if (!StartRun(options, reader, inputName, pages, context, head, errors, messages)) {
         return kFailed;
     }
     if (readAs != nullptr) {
         *readAs = context.input;
     }
 
-    BlockWriter writer(output, errors, pages);
+    BlockWriter writer(output, errors, pages, context.name, messages);
     if (!writer.WriteBytes(head.View())) {
         return kFailed;
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "encoding.h"
+#include "list_messages.h"
 #include "report.h"
 
 namespace tributello::batch {
@@ -61,16 +62,19 @@ public:
 // Reads the list from `input` (named `inputName` in messages), writes the CSV or the reports to
 // `output`, the pages to `pages` when there is one, and messages to `errors`; returns the exit
 // status. A write error on `output` ends the run with kFailed.
-// `readAs`, when given, receives the encoding the input was read in.
+// `readAs`, when given, receives the encoding the input was read in; `messages`, when given,
+// every message about the list as data (its line, column and text), in the order written.
 int Run(const Options &options, std::FILE *input, std::string_view inputName, std::FILE *output,
-        std::FILE *errors, PageSink *pages = nullptr, Encoding *readAs = nullptr);
+        std::FILE *errors, PageSink *pages = nullptr, Encoding *readAs = nullptr,
+        MessageSink *messages = nullptr);
 
 // The steps of Run around its pipeline, for a front end that drives the stages itself (the
 // page's workers). StartRun reads the list's header from `reader`, tells its encoding, makes the
 // rows' `context` and puts the output's first bytes (the byte-order mark, and in CSV the header)
-// in `head`; false after writing why to `errors`.
+// in `head`; false after writing why to `errors`, and to `messages` when given.
 bool StartRun(const Options &options, CsvReader &reader, std::string_view inputName,
-              PageSink *pages, RowContext &context, ByteBuffer &head, std::FILE *errors);
+              PageSink *pages, RowContext &context, ByteBuffer &head, std::FILE *errors,
+              MessageSink *messages = nullptr);
 // The summary of a run, as Run writes it to `errors`.
 void WriteSummary(const RowContext &context, const RunStats &stats, std::FILE *errors);
 // The other decimal separator when it would read most of the rows that are not numbers, where
@@ -82,6 +86,9 @@ char SeparatorHint(const RowContext &context, const RunStats &stats);
 // default date and `jobs` the default number of jobs.
 std::optional<Options> ParseArguments(const std::vector<std::string> &arguments, char separator,
                                       const Date &today, unsigned jobs, std::FILE *errors);
+
+// Writes a usage error to `errors`: one line, with a pointer to --help.
+void ReportUsageError(std::FILE *errors, const std::string &problem);
 
 // The text of --help and of --version. `withPdf` when the build has the printing code.
 std::string UsageText(bool withPdf);

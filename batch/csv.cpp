@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "list_messages.h"
+
 namespace tributello::batch {
 namespace {
 
@@ -423,7 +425,7 @@ bool CsvReader::Next(CsvRecord &record) {
     }
     while (!ScanRecord(Pending(), delimiter_, eof_, scanned_)) {
         if (end_ - position_ > kMaxRecordBytes) {
-            throw CsvError(line_, "la riga supera 1 MiB");
+            throw CsvError(line_, kRecordTooLong);
         }
         Fill();
     }

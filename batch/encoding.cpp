@@ -1,87 +1,12 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "encoding.h"
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "cp1252.h"
 
 namespace tributello::batch {
-namespace {
-
-// Code points of the bytes 0x80 to 0x9F of Windows-1252; 0 for the five it leaves undefined.
-constexpr std::array<char32_t, 32> kHigh = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-bool Undefined(unsigned char c) {
-    return c >= 0x80 && c < 0xA0 && kHigh[c - 0x80] == 0;
-}
-
-// The length of the valid UTF-8 sequence at text[i] (1 to 4), or 0 (RFC 3629: no overlong
-// forms, no surrogates, nothing above U+10FFFF).
-std::size_t SequenceLength(std::string_view text, std::size_t i, char32_t *code = nullptr) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        if (code) {
-            *code = lead;
-        }
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    char32_t c = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        c = lead & 0x0F;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        c = lead & 0x07;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        const unsigned char next = byte(i + k);
-        if (next < low || next > high) {
-            return 0;
-        }
-        low = 0x80;
-        high = 0xBF;
-        c = (c << 6) | (next & 0x3F);
-    }
-    if (code) {
-        *code = c;
-    }
-    return length;
-}
-
-// The Windows-1252 byte of a code point, or -1.
-int Cp1252Byte(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-        return static_cast<int>(c);
-    }
-    for (std::size_t i = 0; i < kHigh.size(); ++i) {
-        if (kHigh[i] != 0 && kHigh[i] == c) {
-            return static_cast<int>(0x80 + i);
-        }
-    }
-    return -1;
-}
-
-}  // namespace
 
 const char *EncodingName(Encoding encoding) {
     return encoding == Encoding::kUtf8 ? "UTF-8" : "Windows-1252";
@@ -140,7 +65,8 @@ void LookAt(std::string_view s, bool &ascii, bool &controls) {
 std::optional<Encoding> EncodingOfFirstNonAscii(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
-            return SequenceLength(bytes, i) > 1 ? Encoding::kUtf8 : Encoding::kCp1252;
+            char32_t code = 0;
+            return DecodeUtf8(bytes, i, code) > 1 ? Encoding::kUtf8 : Encoding::kCp1252;
         }
     }
     return std::nullopt;
@@ -152,12 +78,13 @@ std::size_t FirstInvalidByte(std::string_view text, Encoding encoding) {
         if (c < 0x80) {
             ++i;
         } else if (encoding == Encoding::kCp1252) {
-            if (Undefined(c)) {
+            if (IsUndefinedInCp1252(c)) {
                 return i;
             }
             ++i;
         } else {
-            const std::size_t length = SequenceLength(text, i);
+            char32_t code = 0;
+            const std::size_t length = DecodeUtf8(text, i, code);
             if (length == 0) {
                 return i;
             }
@@ -168,18 +95,7 @@ std::size_t FirstInvalidByte(std::string_view text, Encoding encoding) {
 }
 
 bool HasControlCharacter(std::string_view text, Encoding encoding) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) {
-            return true;
-        }
-        // In UTF-8, U+0080 to U+009F are C2 80 to C2 9F.
-        if (encoding == Encoding::kUtf8 && c == 0xC2 && i + 1 < text.size() &&
-            static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-            return true;
-        }
-    }
-    return false;
+    return tributello::HasControlCharacter(text, encoding == Encoding::kUtf8);
 }
 
 bool AppendConverted(std::string &out, std::string_view text, Encoding from, Encoding to) {
@@ -188,17 +104,18 @@ bool AppendConverted(std::string &out, std::string_view text, Encoding from, Enc
         return true;
     }
     if (from == Encoding::kCp1252) {
+        // An undefined byte, carried by a row refused for it, becomes the replacement character.
         for (const char ch : text) {
             const auto b = static_cast<unsigned char>(ch);
-            AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char32_t{b});
+            AppendUtf8(out, IsUndefinedInCp1252(b) ? char32_t{0xFFFD} : Cp1252Character(b));
         }
         return true;
     }
     for (std::size_t i = 0; i < text.size();) {
         char32_t code = 0;
-        const std::size_t length = SequenceLength(text, i, &code);
+        const std::size_t length = DecodeUtf8(text, i, code);
         const int byte = length == 0 ? -1 : Cp1252Byte(code);
-        if (byte < 0) {
+        if (byte < 0 || IsUndefinedInCp1252(static_cast<unsigned char>(byte))) {
             return false;
         }
         out.push_back(static_cast<char>(byte));

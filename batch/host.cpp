@@ -12,7 +12,6 @@
 #include <windows.h>
 #else
 #include <sched.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -31,8 +30,6 @@ Date Today() {
 
 #ifdef _WIN32
 
-namespace {
-
 std::wstring Utf16(const std::string &text) {
     if (text.empty()) {
         return {};
@@ -43,6 +40,8 @@ std::wstring Utf16(const std::string &text) {
     MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), units);
     return wide;
 }
+
+namespace {
 
 std::string Utf8(const wchar_t *text) {
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -72,39 +71,6 @@ std::FILE *OpenForReading(const std::string &name) {
     return _wfopen(wide.c_str(), L"rb");
 }
 
-std::FILE *CreateBeside(const std::string &target, std::string &temporary) {
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        temporary = target + ".tmp-" + std::to_string(GetCurrentProcessId()) + "-" +
-                    std::to_string(attempt);
-        const HANDLE handle = CreateFileW(Utf16(temporary).c_str(), GENERIC_WRITE, 0, nullptr,
-                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            if (GetLastError() == ERROR_FILE_EXISTS) {
-                continue;
-            }
-            errno = GetLastError() == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
-            return nullptr;
-        }
-        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
-        return fd < 0 ? nullptr : _fdopen(fd, "wb");
-    }
-    errno = EEXIST;
-    return nullptr;
-}
-
-bool PutInPlace(const std::string &temporary, const std::string &target) {
-    if (MoveFileExW(Utf16(temporary).c_str(), Utf16(target).c_str(), MOVEFILE_REPLACE_EXISTING) ==
-        0) {
-        errno = EACCES;
-        return false;
-    }
-    return true;
-}
-
-void RemoveFile(const std::string &name) {
-    DeleteFileW(Utf16(name).c_str());
-}
-
 std::vector<std::string> Utf8Arguments(int argc, wchar_t **argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
@@ -119,28 +85,6 @@ void UseBinaryStandardStreams() {}
 
 std::FILE *OpenForReading(const std::string &name) {
     return std::fopen(name.c_str(), "rb");
-}
-
-std::FILE *CreateBeside(const std::string &target, std::string &temporary) {
-    std::string pattern = target + ".tmp-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        return nullptr;
-    }
-    // mkstemp makes the file private; the output gets the permissions of a new file.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    temporary = pattern;
-    return fdopen(fd, "wb");
-}
-
-bool PutInPlace(const std::string &temporary, const std::string &target) {
-    return std::rename(temporary.c_str(), target.c_str()) == 0;
-}
-
-void RemoveFile(const std::string &name) {
-    std::remove(name.c_str());
 }
 
 #endif

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 // What the batch tool takes from the system it runs on: today's date, its command line, its
-// standard streams and its input file. File names are UTF-8 throughout, as on Linux.
+// standard streams and its input file (the output files are target.h's). File names are UTF-8
+// throughout, as on Linux.
 #pragma once
 
 #include <cstdio>
@@ -22,18 +23,12 @@ void UseBinaryStandardStreams();
 // cannot. On Windows the name is converted to UTF-16, so that names outside the code page work.
 std::FILE *OpenForReading(const std::string &name);
 
-// Opens a new, empty file beside `target` (in the same folder) for writing bytes, and gives its
-// name in `temporary`: the output is written there and put in place only when the run succeeds.
-// Returns null with errno set when it cannot.
-std::FILE *CreateBeside(const std::string &target, std::string &temporary);
-// Puts the file `temporary` in place of `target`, replacing it. False with errno set.
-bool PutInPlace(const std::string &temporary, const std::string &target);
-void RemoveFile(const std::string &name);
-
 // The number of processor cores the program may use (at least 1).
 unsigned CoreCount();
 
 #ifdef _WIN32
+// UTF-8 text in UTF-16, the system's own.
+std::wstring Utf16(const std::string &text);
 // The arguments after the program name, from the UTF-16 command line, in UTF-8.
 std::vector<std::string> Utf8Arguments(int argc, wchar_t **argv);
 #endif

@@ -10,6 +10,7 @@
 #include "batch.h"
 #include "host.h"
 #include "regional.h"
+#include "target.h"
 #if TRIBUTELLO_BATCH_PDF
 #include "pdf_pages.h"
 #endif
@@ -33,43 +34,53 @@ int Print(const std::string &text) {
     return batch::kAllAccepted;
 }
 
-// A file written beside its final name and put in place when the run succeeds.
-struct Destination {
-    std::string target, temporary;
-    std::FILE *file = nullptr;
+// Looks at the files of -o and --pdf before anything is read: each must be writable, and they
+// must be two files, the PDF not the standard output where the CSV goes.
+bool ExamineTargets(const batch::Options &options, batch::OutputTarget &output,
+                    batch::OutputTarget &pdf) {
+    if ((!options.output.empty() && !output.Examine(options.output, stderr)) ||
+        (!options.pdf.empty() && !pdf.Examine(options.pdf, stderr))) {
+        return false;
+    }
+    if (options.pdf.empty()) {
+        return true;
+    }
+    if (!options.output.empty() && output.SameFileAs(pdf)) {
+        batch::ReportUsageError(stderr, "--output e --pdf sono lo stesso file: \"" +
+                                            options.output + "\" e \"" + options.pdf + "\"");
+        return false;
+    }
+    if (options.output.empty() && pdf.IsStandardOutput()) {
+        batch::ReportUsageError(stderr, "--pdf: \"" + options.pdf +
+                                            "\" \u00E8 lo standard output, dove va gi\u00E0 "
+                                            "l'uscita: indicare un file per l'uscita con --output");
+        return false;
+    }
+    return true;
+}
 
-    bool Open(const std::string &name) {
-        target = name;
-        file = batch::CreateBeside(name, temporary);
-        if (file == nullptr) {
-            std::fprintf(stderr, "tributello-batch: %s: %s\n", name.c_str(), std::strerror(errno));
+#if TRIBUTELLO_BATCH_PDF
+// Ends the PDF after a run that ended with `status`; returns the run's status from there. A run
+// that accepted no row writes no PDF: what stood under its name stays.
+int EndPdf(std::unique_ptr<batch::PdfPages> pages, batch::OutputTarget &pdf, int status) {
+    std::string error;
+    const auto ending = pages->Finish(error);
+    pages.reset();
+    if (ending == batch::PdfPages::Ending::kNoPage) {
+        pdf.Discard();
+        if (status != batch::kFailed) {
+            std::fprintf(stderr,
+                         "tributello-batch: %s: nessuna riga accettata, il PDF non \u00E8 stato "
+                         "scritto\n",
+                         pdf.Name().c_str());
         }
-        return file != nullptr;
+    } else if (ending == batch::PdfPages::Ending::kFailed && status != batch::kFailed) {
+        std::fprintf(stderr, "tributello-batch: %s: %s\n", pdf.Name().c_str(), error.c_str());
+        status = batch::kFailed;
     }
-    // Closes the file; puts it in place when `keep`, removes it otherwise. False when the file
-    // could not be written.
-    bool Close(bool keep) {
-        if (file == nullptr) {
-            return true;
-        }
-        const bool written = std::fclose(file) == 0;
-        file = nullptr;
-        if (!written) {
-            std::fprintf(stderr, "tributello-batch: %s: errore di scrittura: %s\n", target.c_str(),
-                         std::strerror(errno));
-        }
-        if (keep && written && !batch::PutInPlace(temporary, target)) {
-            std::fprintf(stderr, "tributello-batch: %s: %s\n", target.c_str(),
-                         std::strerror(errno));
-            batch::RemoveFile(temporary);
-            return false;
-        }
-        if (!keep || !written) {
-            batch::RemoveFile(temporary);
-        }
-        return written;
-    }
-};
+    return status;
+}
+#endif
 
 int Main(const std::vector<std::string> &arguments, int &argc, char **argv) {
     batch::UseBinaryStandardStreams();
@@ -91,6 +102,10 @@ int Main(const std::vector<std::string> &arguments, int &argc, char **argv) {
         return batch::kFailed;
     }
 
+    batch::OutputTarget output, pdf;
+    if (!ExamineTargets(*options, output, pdf)) {
+        return batch::kFailed;
+    }
     std::FILE *input = stdin;
     std::string inputName = "(standard input)";
     if (options->file != "-") {
@@ -102,43 +117,33 @@ int Main(const std::vector<std::string> &arguments, int &argc, char **argv) {
             return batch::kFailed;
         }
     }
-    Destination output, pdf;
-    if (!options->output.empty() && !output.Open(options->output)) {
+    if ((!options->output.empty() && !output.Open(stderr)) ||
+        (!options->pdf.empty() && !pdf.Open(stderr))) {
         return batch::kFailed;
     }
     batch::PageSink *pages = nullptr;
 #if TRIBUTELLO_BATCH_PDF
     std::unique_ptr<batch::PdfPages> pdfPages;
     if (!options->pdf.empty()) {
-        if (!pdf.Open(options->pdf)) {
-            output.Close(false);
-            return batch::kFailed;
-        }
         batch::StartPdfApplication(argc, argv);
-        pdfPages = std::make_unique<batch::PdfPages>(pdf.file);
+        pdfPages = std::make_unique<batch::PdfPages>(pdf.File());
         pages = pdfPages.get();
     }
 #else
     (void)argc;
     (void)argv;
 #endif
-    int status =
-        batch::Run(*options, input, inputName, output.file ? output.file : stdout, stderr, pages);
+    int status = batch::Run(*options, input, inputName, output.File() ? output.File() : stdout,
+                            stderr, pages);
 #if TRIBUTELLO_BATCH_PDF
     if (pdfPages) {
-        std::string error;
-        if (!pdfPages->Finish(error) && status != batch::kFailed) {
-            std::fprintf(stderr, "tributello-batch: %s: %s\n", options->pdf.c_str(), error.c_str());
-            status = batch::kFailed;
-        }
-        pdfPages.reset();
+        status = EndPdf(std::move(pdfPages), pdf, status);
     }
 #endif
     if (input != stdin) {
         std::fclose(input);
     }
-    const bool keep = status != batch::kFailed;
-    if (!output.Close(keep) || !pdf.Close(keep)) {
+    if (!batch::FinishTargets(status != batch::kFailed, output, pdf, stderr)) {
         status = batch::kFailed;
     }
     return status;

@@ -46,33 +46,6 @@ void AppendField(ByteBuffer &out, std::string_view field, char delimiter) {
 
 namespace {
 
-constexpr char kPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// n in decimal at `out`, two digits at a time from the last; returns the number of digits.
-std::size_t WriteUnsigned(char *out, unsigned long long n) {
-    std::size_t count = 1;
-    for (unsigned long long rest = n; rest >= 10; rest /= 10) {
-        ++count;
-    }
-    char *end = out + count;
-    while (n >= 100) {
-        const auto pair = static_cast<unsigned>(n % 100) * 2;
-        n /= 100;
-        *--end = kPairs[pair + 1];
-        *--end = kPairs[pair];
-    }
-    if (n >= 10) {
-        *--end = kPairs[n * 2 + 1];
-        *--end = kPairs[n * 2];
-    } else {
-        *--end = static_cast<char>('0' + n);
-    }
-    return count;
-}
-
 // Whole cents as the report writes them: euros, then the cents without a trailing zero.
 std::size_t WriteCents(char *out, long long k, std::string_view separator) {
     if (k == 0) {
@@ -84,7 +57,7 @@ std::size_t WriteCents(char *out, long long k, std::string_view separator) {
     if (k < 0) {
         out[n++] = '-';
     }
-    n += WriteUnsigned(out + n, cents / 100);
+    n += WriteDecimalDigits(out + n, cents / 100);
     const unsigned part = static_cast<unsigned>(cents % 100);
     if (part != 0) {
         std::memcpy(out + n, separator.data(), separator.size());
@@ -174,7 +147,8 @@ ReportTemplate::ReportTemplate(const Date &date, char separator, Encoding encodi
     amounts.saldoRata = 4;
     amounts.detrazioneRata = 5;
     const PaymentReport lines = BuildPaymentReport(marks, amounts, date, separator);
-    // Amount lines are those whose text ends in one of the digits above, after "€:...".
+    // Amount lines are those whose text ends in one of the digits above, after "€:..." ("\x80",
+    // the euro sign in Windows-1252).
     std::string text;
     auto flush = [&](int slot) {
         Piece piece;

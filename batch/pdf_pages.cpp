@@ -58,18 +58,17 @@ void PdfPages::Page(const std::vector<std::string_view> &lines) {
     ++pages_;
 }
 
-bool PdfPages::Finish(std::string &error) {
+PdfPages::Ending PdfPages::Finish(std::string &error) {
     if (pages_ == 0) {
-        // A document with no accepted row: one empty page, as a printer would give.
-        canvas_.begin(writer_.get());
+        return Ending::kNoPage;
     }
     const bool ended = canvas_.end();
     file_.flush();
     if (!ended || file_.error() != QFileDevice::NoError) {
         error = file_.errorString().toStdString();
-        return false;
+        return Ending::kFailed;
     }
-    return true;
+    return Ending::kWritten;
 }
 
 }  // namespace tributello::batch

@@ -23,9 +23,10 @@ public:
     ~PdfPages() override;
 
     void Page(const std::vector<std::string_view> &lines) override;
-    // Ends the document. False when it could not be written; `error` says why.
-    bool Finish(std::string &error);
-    long Pages() const { return pages_; }
+    enum class Ending { kWritten, kNoPage, kFailed };
+    // Ends the document: kNoPage, with nothing written, when no row gave a page; kFailed when it
+    // could not be written, with `error` saying why.
+    Ending Finish(std::string &error);
 
 private:
     QFile file_;

@@ -27,7 +27,7 @@ bool BlockReader::SkipOverlong(long &lineEnds, std::string &error) {
         if (pending.empty()) {
             if (!reader_.ReadMore(kBlockBytes * 2)) {
                 if (state == kQuoted) {
-                    error = "virgolette aperte qui e mai chiuse";
+                    error = kQuoteNeverClosed;
                     lineEnds = quoteLineEnds;
                     return false;
                 }
@@ -53,7 +53,7 @@ bool BlockReader::SkipOverlong(long &lineEnds, std::string &error) {
                 }
             }
             if (seen == kMaxRecordBytes && state == kQuoted) {
-                error = "virgolette aperte qui e non chiuse entro 1 MiB";
+                error = kQuoteNotClosedInTime;
                 lineEnds = quoteLineEnds;
                 return false;
             }
@@ -105,7 +105,7 @@ bool BlockReader::Next(Block &block) {
     block.bytes.clear();
     block.overlong = false;
     block.atEnd = false;
-    block.readError.clear();
+    block.readError.reset();
     try {
         while (reader_.Pending().size() < kBlockBytes && !reader_.AtEnd()) {
             reader_.ReadMore(kBlockBytes * 2);
@@ -138,9 +138,7 @@ bool BlockReader::Next(Block &block) {
             if (pending.size() > kMaxRecordBytes) {
                 std::string error;
                 if (!SkipOverlong(lineEnds, error)) {
-                    block.readError = "tributello-batch: " + name_ + ":" +
-                                      std::to_string(block.firstLine + lineEnds) + ": " + error +
-                                      "\n";
+                    block.readError = ListMessage{block.firstLine + lineEnds, 0, error, true};
                     done_ = true;
                     return true;
                 }
@@ -152,8 +150,7 @@ bool BlockReader::Next(Block &block) {
             reader_.ReadMore(std::min(pending.size() * 2, kMaxRecordBytes + kBlockBytes));
         }
     } catch (const CsvError &e) {
-        block.readError =
-            "tributello-batch: " + name_ + ":" + std::to_string(e.line) + ": " + e.what() + "\n";
+        block.readError = ListMessage{e.line, 0, e.what(), true};
         done_ = true;
         return true;
     }
@@ -176,8 +173,11 @@ bool BlockWriter::WriteBytes(std::string_view bytes) {
 }
 
 bool BlockWriter::Write(const Block &block) {
-    if (!block.readError.empty()) {
-        std::fputs(block.readError.c_str(), errors_);
+    if (block.readError) {
+        std::fputs(MessageLine(name_, *block.readError).c_str(), errors_);
+        if (messages_ != nullptr) {
+            messages_->Message(*block.readError);
+        }
         failed_ = true;
         return false;
     }
@@ -186,9 +186,14 @@ bool BlockWriter::Write(const Block &block) {
     if (!WriteBytes(r.out.View())) {
         return false;
     }
-    if (!r.messages.empty()) {
-        std::fwrite(r.messages.data(), 1, r.messages.size(), errors_);
+    text_.clear();
+    for (const ListMessage &message : r.messages) {
+        AppendMessageLine(text_, name_, message);
+        if (messages_ != nullptr) {
+            messages_->Message(message);
+        }
     }
+    std::fwrite(text_.data(), 1, text_.size(), errors_);
     if (pages_ != nullptr && !r.pages.empty()) {
         std::string_view rest = r.pages;
         while (!rest.empty()) {
@@ -221,7 +226,7 @@ bool BlockWriter::Finish() {
 namespace {
 
 void Work(RowStage &stage, Block &block) {
-    if (!block.readError.empty()) {
+    if (block.readError) {
         return;
     }
     if (block.overlong) {
@@ -284,7 +289,7 @@ void RunManyJobs(const RowContext &context, BlockReader &blocks, BlockWriter &wr
             }
             todo.emplace_back(sequence++, block);
             todoReady.notify_one();
-            if (!block->readError.empty()) {
+            if (block->readError) {
                 break;
             }
         }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ struct Block {
     long firstLine = 0;       // the line the first record begins on
     bool atEnd = false;       // the input ends with these records
     bool overlong = false;    // stands for one record over kMaxRecordBytes, skipped unread
-    std::string readError;    // the input cannot be read on: this message ends the run
+    std::optional<ListMessage> readError;  // the input cannot be read on: this ends the run
     BlockResult result;
 };
 
@@ -48,8 +49,13 @@ private:
 // Writes the blocks' outcomes in order: the output, the messages, the pages.
 class BlockWriter {
 public:
-    BlockWriter(std::FILE *output, std::FILE *errors, PageSink *pages)
-        : output_(output), errors_(errors), pages_(pages) {}
+    BlockWriter(std::FILE *output, std::FILE *errors, PageSink *pages, std::string name,
+                MessageSink *messages = nullptr)
+        : output_(output),
+          errors_(errors),
+          pages_(pages),
+          name_(std::move(name)),
+          messages_(messages) {}
 
     // False when the output cannot be written (the message is on standard error, unless the
     // reader went away) or the block ends the run.
@@ -66,6 +72,9 @@ private:
     std::FILE *output_;
     std::FILE *errors_;
     PageSink *pages_;
+    std::string name_;
+    MessageSink *messages_;
+    std::string text_;  // the messages of a block as lines
     RunStats stats_;
     bool failed_ = false;
     std::vector<std::string_view> lines_;

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: EUPL-1.2
+// A block's records, row by row: each row looked at once, checked, computed and written out (the
+// checks of its record in row_checks.cpp, its numbers in row_numbers.cpp, its output in
+// row_output.cpp).
 #include "rows.h"
-
-#include <cstring>
-
-#include "checks.h"
 
 namespace tributello::batch {
 
@@ -27,176 +26,10 @@ void BlockResult::Clear() {
     fatal = false;
 }
 
-namespace {
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && s.back() == ' ') {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-constexpr const char *kNoPlaceInOutput =
-    "un carattere non ha posto in Windows-1252, la codifica dell'uscita";
-
-Verdict VerdictOf(const CheckOutcome &outcome) {
-    Verdict v;
-    switch (outcome.stop) {
-        case CheckStop::kNotANumber:
-            v.esito = std::string(kColumnNames[static_cast<int>(outcome.field)]) +
-                      ": non \u00E8 un numero";
-            v.notANumber = true;
-            break;
-        case CheckStop::kOverflow:
-            v.esito = "importo fuori scala";
-            break;
-        case CheckStop::kNomeEmpty:
-            v.esito = "nome vuoto";
-            break;
-        case CheckStop::kCognomeEmpty:
-            v.esito = "cognome vuoto";
-            break;
-        case CheckStop::kCodiceFiscaleEmpty:
-            v.esito = "codice fiscale vuoto";
-            break;
-        case CheckStop::kSaldoNotAboveZero:
-            v.esito = "importo zero o negativo";
-            break;
-        case CheckStop::kReport:
-            if (outcome.percentualeTooHigh) {
-                v.esito = "percentuale superiore a 100";
-            }
-            if (outcome.mesiTooMany) {
-                v.esito += v.esito.empty() ? "" : "; ";
-                v.esito += "mesi superiori a 12";
-            }
-            if (v.esito.empty()) {
-                v.accepted = true;
-                v.esito = "ok";
-            }
-            break;
-    }
-    return v;
-}
-
-// The line and column (in characters) of `offset` inside a record that begins on `line`.
-void Locate(std::string_view record, std::size_t offset, long line, Encoding encoding, long &atLine,
-            long &atColumn) {
-    std::size_t lineStart = 0;
-    atLine = line;
-    for (std::size_t i = 0; i < offset && i < record.size(); ++i) {
-        if (record[i] == '\n' ||
-            (record[i] == '\r' && (i + 1 >= record.size() || record[i + 1] != '\n'))) {
-            ++atLine;
-            lineStart = i + 1;
-        }
-    }
-    atColumn =
-        static_cast<long>(CharacterCount(record.substr(lineStart, offset - lineStart), encoding)) +
-        1;
-}
-
-}  // namespace
-
-// The grouped or euro form of SpreadsheetNumber, apart from its quick look.
-[[gnu::noinline]] std::string_view SpreadsheetForm(std::string_view text, char grouping,
-                                                   bool hasEuro, std::string &scratch);
-
-std::string_view SpreadsheetNumber(std::string_view text, char separator, std::string &scratch) {
-    const char grouping = separator == ',' ? '.' : separator == '.' ? ',' : '\x80';
-    bool hasEuro = false, hasGrouping = false;
-    for (const char c : text) {
-        if (c == '\x80' || c == grouping) {
-            hasEuro = hasEuro || c == '\x80';
-            hasGrouping = hasGrouping || c != '\x80';
-        }
-    }
-    if (!hasEuro && !hasGrouping) {
-        return text;
-    }
-    return SpreadsheetForm(text, grouping == '\x80' ? '\0' : grouping, hasEuro, scratch);
-}
-
-std::string_view SpreadsheetForm(std::string_view text, char grouping, bool hasEuro,
-                                 std::string &scratch) {
-    std::string_view s = TrimBlanks(text);
-    if (hasEuro) {
-        if (!s.empty() && s.front() == '\x80') {
-            s = TrimBlanks(s.substr(1));
-        } else if (!s.empty() && s.back() == '\x80') {
-            s = TrimBlanks(s.substr(0, s.size() - 1));
-        } else {
-            return text;
-        }
-        if (s.find('\x80') != std::string_view::npos) {
-            return text;
-        }
-    }
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        ++i;
-    }
-    const std::size_t start = i;
-    while (i < s.size() && (IsDigit(s[i]) || (grouping != '\0' && s[i] == grouping))) {
-        ++i;
-    }
-    const std::string_view whole = s.substr(start, i - start);
-    const std::string_view rest = s.substr(i);
-    if (grouping != '\0' && whole.find(grouping) != std::string_view::npos) {
-        // Strictly grouped: one to three digits, then groups of exactly three.
-        std::size_t group = 0, digits = 0;
-        for (const char c : whole) {
-            if (c == grouping) {
-                if (digits == 0 || digits > 3 || (group > 0 && digits != 3)) {
-                    return text;
-                }
-                ++group;
-                digits = 0;
-            } else {
-                ++digits;
-            }
-        }
-        if (digits != 3 || rest.find(grouping) != std::string_view::npos) {
-            return text;
-        }
-        scratch.assign(s.substr(0, start));
-        for (const char c : whole) {
-            if (c != grouping) {
-                scratch.push_back(c);
-            }
-        }
-        scratch.append(rest);
-        return scratch;
-    }
-    if (!hasEuro) {
-        return text;  // the grouping character elsewhere: not a number, as it stands
-    }
-    scratch.assign(s);
-    return scratch;
-}
-
 void RowStage::Message(BlockResult &result, long line, long column, const std::string &text) {
-    if (context_.options->quiet) {
-        return;
+    if (!context_.options->quiet) {
+        result.messages.push_back({line, column, text});
     }
-    result.messages += "tributello-batch: ";
-    result.messages += context_.name;
-    result.messages += ':';
-    result.messages += std::to_string(line);
-    if (column > 0) {
-        result.messages += ':';
-        result.messages += std::to_string(column);
-    }
-    result.messages += ": ";
-    result.messages += text;
-    result.messages += '\n';
 }
 
 void RowStage::Process(std::string_view bytes, long firstLine, BlockResult &result) {
@@ -211,9 +44,7 @@ void RowStage::Process(std::string_view bytes, long firstLine, BlockResult &resu
         done += record_.length;
         if (record_.problem == RecordProblem::kUnterminated) {
             // Nothing after the quote can be read: the run ends, quiet or not.
-            result.messages += "tributello-batch: " + context_.name + ":" +
-                               std::to_string(line + record_.problemLineEnds) +
-                               ": virgolette aperte qui e mai chiuse\n";
+            result.messages.push_back({line + record_.problemLineEnds, 0, kQuoteNeverClosed, true});
             result.fatal = true;
             result.lineEnds += record_.lineEnds;
             return;
@@ -232,233 +63,30 @@ void RowStage::Process(std::string_view bytes, long firstLine, BlockResult &resu
 
 void RowStage::Overlong(long line, BlockResult &result) {
     result.stats.rows++;
-    Message(result, line, 0, "la riga supera 1 MiB");
-    Refuse("riga " + std::to_string(line) + ": la riga supera 1 MiB", line, result, {});
-}
-
-bool RowStage::FieldsInOutput(const std::vector<std::string_view> &fields) {
-    // The fields in the output's encoding: as they are, or converted.
-    outputFields_.assign(fields.begin(), fields.end());
-    if (context_.input == context_.output.encoding) {
-        return true;
-    }
-    converted_.resize(fields.size());
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (IsAscii(fields[i])) {
-            continue;
-        }
-        converted_[i].clear();
-        if (!AppendConverted(converted_[i], fields[i], context_.input, context_.output.encoding)) {
-            return false;
-        }
-        outputFields_[i] = converted_[i];
-    }
-    return true;
-}
-
-void RowStage::Refuse(const std::string &reason, long line, BlockResult &result,
-                      const std::vector<std::string_view> &fields) {
-    result.stats.refused++;
-    if (result.stats.firstRefusedLine == 0) {
-        result.stats.firstRefusedLine = line;
-    }
-    if (context_.options->report) {
-        return;
-    }
-    // The row's fields as far as they were read, the amounts empty, and the reason with its line.
-    const std::size_t count = context_.header.size();
-    std::vector<std::string_view> shown(fields.begin(),
-                                        fields.begin() + std::min(fields.size(), count));
-    if (!FieldsInOutput(shown)) {
-        outputFields_.assign(shown.size(), std::string_view());
-    }
-    ByteBuffer &out = result.out;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i < outputFields_.size()) {
-            AppendField(out, outputFields_[i], context_.delimiter);
-        }
-        out.Room(1);
-        out.Put(context_.delimiter);
-    }
-    out.Room(8);
-    for (int i = 0; i < 5; ++i) {
-        out.Put(context_.delimiter);
-    }
-    esito_.clear();
-    AppendConverted(esito_, reason, Encoding::kUtf8, context_.output.encoding);
-    AppendField(out, esito_, context_.delimiter);
-    out.Room(context_.lineEnd.size());
-    out.Write(context_.lineEnd);
-}
-
-bool RowStage::Malformed(const ScannedRecord &record, std::string_view bytes, long line, bool ascii,
-                         bool controls, BlockResult &result) {
-    const std::vector<std::string_view> &fields = record.fields;
-    const std::size_t count = context_.header.size();
-    std::string problem;
-    long problemLine = line, problemColumn = 0;
-    if (record.length > kMaxRecordBytes) {
-        std::size_t quote = 0;
-        if (InsideQuotesAt(bytes, context_.delimiter, kMaxRecordBytes, quote)) {
-            // A quote that stays open so long is a broken one: what follows cannot be read.
-            long quoteLine = line, quoteColumn = 0;
-            Locate(bytes, quote, line, context_.input, quoteLine, quoteColumn);
-            result.messages += "tributello-batch: " + context_.name + ":" +
-                               std::to_string(quoteLine) +
-                               ": virgolette aperte qui e non chiuse entro 1 MiB\n";
-            result.fatal = true;
-            return true;
-        }
-        problem = "la riga supera 1 MiB";
-    } else if (record.problem != RecordProblem::kNone) {
-        problem = ProblemText(record.problem);
-        Locate(bytes, record.problemOffset, line, context_.input, problemLine, problemColumn);
-    }
-    if (problem.empty() && !ascii) {
-        for (std::size_t i = 0; i < fields.size() && problem.empty(); ++i) {
-            const std::size_t bad = FirstInvalidByte(fields[i], context_.input);
-            if (bad == std::string_view::npos) {
-                continue;
-            }
-            const std::string column =
-                i < count ? " (colonna " + context_.header[i] + ")" : std::string();
-            if (context_.input == Encoding::kUtf8) {
-                problem = "il testo non \u00E8 UTF-8 valido" + column +
-                          "; se il file \u00E8 Windows-1252: --encoding windows-1252";
-            } else {
-                char code[8];
-                std::snprintf(code, sizeof code, "0x%02X",
-                              static_cast<unsigned char>(fields[i][bad]));
-                problem = std::string("il byte ") + code +
-                          " non \u00E8 un carattere di Windows-1252" + column;
-            }
-            const char *at = fields[i].data() + bad;
-            if (at >= bytes.data() && at < bytes.data() + bytes.size()) {
-                Locate(bytes, at - bytes.data(), line, context_.input, problemLine, problemColumn);
-            }
-        }
-    }
-    if (problem.empty() && fields.size() != count) {
-        problem = "la riga ha " + std::to_string(fields.size()) + " camp" +
-                  (fields.size() == 1 ? "o" : "i") + ", l'intestazione ne ha " +
-                  std::to_string(count);
-        if (fields.size() < count) {
-            const std::size_t missing = count - fields.size();
-            problem += missing == 1 ? ": ne manca 1" : ": ne mancano " + std::to_string(missing);
-        }
-    }
-    if (problem.empty() && (controls || !ascii)) {
-        for (const Column c : {kNome, kCognome, kCodiceFiscale}) {
-            const int i = context_.columns[c];
-            if (i >= 0 && HasControlCharacter(fields[i], context_.input)) {
-                problem = std::string(c == kNome      ? "nome"
-                                      : c == kCognome ? "cognome"
-                                                      : "codice fiscale") +
-                          ": contiene un a capo o un carattere di controllo";
-                break;
-            }
-        }
-    }
-    if (problem.empty()) {
-        return false;
-    }
-    Message(result, problemLine, problemColumn, problem);
-    Refuse("riga " + std::to_string(problemLine) + ": " + problem, line, result, fields);
-    return true;
-}
-
-bool RowStage::OtherSeparatorReads(const std::vector<std::string_view> &fields, bool ascii) {
-    auto text = [&](int c) {
-        const int i = context_.columns[c];
-        return i < 0 ? std::string_view() : fields[i];
-    };
-    std::string_view again[kNumericColumns];
-    std::string plain[kNumericColumns];
-    for (int c = 0; c < kNumericColumns; ++c) {
-        const std::string_view t =
-            ascii || IsAscii(text(c)) ? text(c) : std::string_view(numbers_[c]);
-        again[c] = SpreadsheetNumber(t, context_.otherSeparator, plain[c]);
-    }
-    const ComputeTexts other{again[0],    again[1],       again[2],
-                             again[3],    again[4],       again[5],
-                             text(kNome), text(kCognome), text(kCodiceFiscale)};
-    return CheckComputation(other, context_.otherSeparator).stop != CheckStop::kNotANumber;
-}
-
-bool RowStage::ReportFieldsInOutput(const std::string_view (&shown)[5],
-                                    std::string_view (&inOutput)[5], std::string &esito) {
-    static const char *const kNames[5] = {"nome", "cognome", "codice fiscale", "aliquota",
-                                          "rendita"};
-    for (int i = 0; i < 5; ++i) {
-        reportFields_[i].clear();
-        if (!AppendConverted(reportFields_[i], shown[i], context_.input,
-                             context_.output.encoding)) {
-            esito = std::string(kNames[i]) + ": " + kNoPlaceInOutput;
-            return false;
-        }
-        inOutput[i] = reportFields_[i];
-    }
-    return true;
-}
-
-void RowStage::Page(const std::string_view (&shown)[5], const IciAmounts &amounts,
-                    BlockResult &result) {
-    std::string_view utf8[5];
-    for (int i = 0; i < 5; ++i) {
-        utf8[i] = shown[i];
-        if (context_.input != Encoding::kUtf8 && !IsAscii(shown[i])) {
-            pageFields_[i].clear();
-            AppendConverted(pageFields_[i], shown[i], context_.input, Encoding::kUtf8);
-            utf8[i] = pageFields_[i];
-        }
-    }
-    page_.Clear();
-    context_.pages->Compose(page_, utf8, amounts);
-    result.pages.append(page_.View());
+    Message(result, line, 0, kRecordTooLong);
+    Refuse("riga " + std::to_string(line) + ": " + kRecordTooLong, line, result, {});
 }
 
 void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long line,
                    BlockResult &result) {
     result.stats.rows++;
     const std::vector<std::string_view> &fields = record.fields;
-    const Options &options = *context_.options;
 
     // One look at the record's bytes (without its line end): most rows are plain ASCII without
     // control characters, with as many fields as the header, and need no look at each field.
     bool ascii = true, controls = false;
     const std::string_view last = fields.back();
-    const std::size_t contentLength =
-        record.quoted ? bytes.size()
-                      : static_cast<std::size_t>(last.data() + last.size() - bytes.data());
-    LookAt(bytes.substr(0, contentLength), ascii, controls);
+    const std::string_view content = bytes.substr(
+        0, record.quoted ? bytes.size()
+                         : static_cast<std::size_t>(last.data() + last.size() - bytes.data()));
+    LookAt(content, ascii, controls);
     if ((record.length > kMaxRecordBytes || record.problem != RecordProblem::kNone || !ascii ||
          controls || fields.size() != context_.header.size()) &&
         Malformed(record, bytes, line, ascii, controls, result)) {
         return;
     }
 
-    // The window's checks, on the numbers in the program's own Windows-1252.
-    auto text = [&](Column c) {
-        const int i = context_.columns[c];
-        return i < 0 ? std::string_view() : fields[i];
-    };
-    auto number = [&](Column c) {
-        std::string_view t = text(c);
-        if (!ascii && !IsAscii(t)) {
-            numbers_[c].clear();
-            if (context_.input == Encoding::kCp1252) {
-                numbers_[c].assign(t);
-            } else if (!AppendConverted(numbers_[c], t, Encoding::kUtf8, Encoding::kCp1252)) {
-                numbers_[c] = "\x01";  // no number: a character outside the code page
-            }
-            t = numbers_[c];
-        }
-        return SpreadsheetNumber(t, options.separator, plain_[c]);
-    };
-    const CheckOutcome outcome = CheckComputation(
-        {number(kRendita), number(kAliquota), number(kDetrazione), number(kPercentuale),
-         number(kMesi), number(kRivalutazione), text(kNome), text(kCognome), text(kCodiceFiscale)},
-        options.separator);
+    const CheckOutcome outcome = Check(fields, ascii);
     Verdict verdict = VerdictOf(outcome);
     if (verdict.notANumber) {
         result.stats.notANumber++;
@@ -466,78 +94,11 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
             result.stats.otherSeparatorReads++;
         }
     }
-
-    // The texts the report repeats, in the output's encoding (and in UTF-8 for the pages).
-    const std::string_view shown[5] = {text(kNome), text(kCognome), text(kCodiceFiscale),
-                                       text(kAliquota), text(kRendita)};
-    std::string_view inOutput[5] = {shown[0], shown[1], shown[2], shown[3], shown[4]};
-    if (verdict.accepted && options.report && context_.input != context_.output.encoding &&
-        !ReportFieldsInOutput(shown, inOutput, verdict.esito)) {
-        verdict.accepted = false;
-    }
-    if (!options.report && !FieldsInOutput(fields)) {
-        Message(result, line, 0, kNoPlaceInOutput);
-        Refuse(kNoPlaceInOutput, line, result, {});
-        return;
-    }
-    if (!verdict.accepted) {
-        Message(result, line, 0, verdict.esito);
-        if (options.report) {
-            Refuse(verdict.esito, line, result, fields);
-            return;
-        }
-    }
-    if (verdict.accepted && context_.pages) {
-        Page(shown, outcome.amounts, result);
-    }
-
-    ByteBuffer &out = result.out;
-    if (options.report) {
-        context_.report->Compose(out, inOutput, outcome.amounts);
-        result.stats.accepted++;
-        return;
-    }
-
-    // The CSV row: the input's fields, the five amounts and the verdict.
-    if (verdict.accepted) {
-        result.stats.accepted++;
+    if (context_.options->report) {
+        ReportRow(fields, line, outcome, verdict, result);
     } else {
-        result.stats.refused++;
-        if (result.stats.firstRefusedLine == 0) {
-            result.stats.firstRefusedLine = line;
-        }
+        CsvRow(record, content, line, outcome, verdict, result);
     }
-    if (!record.quoted && context_.input == context_.output.encoding) {
-        // Unquoted fields come out as they came in: the record's own bytes, without its line end.
-        out.Room(contentLength + 1);
-        out.Write(bytes.substr(0, contentLength));
-        out.Put(context_.delimiter);
-    } else {
-        for (const std::string_view field : outputFields_) {
-            AppendField(out, field, context_.delimiter);
-            out.Room(1);
-            out.Put(context_.delimiter);
-        }
-    }
-    out.Room(5 * (kMostAmountBytes + 1) + 2 * verdict.esito.size() + 8);
-    if (verdict.accepted) {
-        const IciAmounts &a = outcome.amounts;
-        for (const double amount :
-             {a.saldo, a.detrazioneSpettante, a.acconto, a.saldoRata, a.detrazioneRata}) {
-            out.Advance(WriteRoundedAmount(out.End(), amount, context_.separator));
-            out.Put(context_.delimiter);
-        }
-        out.Write("ok");
-    } else {
-        for (int i = 0; i < 5; ++i) {
-            out.Put(context_.delimiter);
-        }
-        esito_.clear();
-        AppendConverted(esito_, verdict.esito, Encoding::kUtf8, context_.output.encoding);
-        AppendField(out, esito_, context_.delimiter);
-    }
-    out.Room(context_.lineEnd.size());
-    out.Write(context_.lineEnd);
 }
 
 }  // namespace tributello::batch

@@ -12,7 +12,9 @@
 #include "batch.h"
 #include "columns.h"
 #include "csv.h"
+#include "list_messages.h"
 #include "output.h"
+#include "verdict.h"
 
 namespace tributello::batch {
 
@@ -27,6 +29,10 @@ struct RunStats {
     void Add(const RunStats &other);
 };
 
+// Where the decimal separator of a run comes from: --decimal, the list's own numbers, or the
+// system's settings where the list tells nothing.
+enum class SeparatorSource { kOption, kList, kSystem };
+
 // What every row of a run shares: the options, the header and the encodings.
 struct RowContext {
     const Options *options = nullptr;
@@ -37,6 +43,9 @@ struct RowContext {
     std::string lineEnd = "\n";
     std::vector<std::string> header;  // UTF-8, for messages
     ColumnIndex columns{};
+    char decimal = ',';  // the decimal separator (a Windows-1252 byte)
+    SeparatorSource source = SeparatorSource::kOption;
+    bool grouping = true;                  // thousands may be grouped: the separator is known
     char otherSeparator = 0;               // "," for "." and "." for ",": the hint of the summary
     std::string separator;                 // the decimal separator in the output's encoding
     std::optional<ReportTemplate> report;  // --report
@@ -45,9 +54,9 @@ struct RowContext {
 
 // The outcome of one block.
 struct BlockResult {
-    ByteBuffer out;        // the CSV rows or the reports
-    std::string messages;  // for standard error, UTF-8
-    std::string pages;     // the pages' lines, each ended by "\n", 23 for a page
+    ByteBuffer out;                     // the CSV rows or the reports
+    std::vector<ListMessage> messages;  // for standard error, in order
+    std::string pages;                  // the pages' lines, each ended by "\n", 23 for a page
     RunStats stats;
     long lineEnds = 0;   // the line ends the block passed
     bool fatal = false;  // the input cannot be read on: the run ends after this block
@@ -65,20 +74,47 @@ public:
 
 private:
     void Row(const ScannedRecord &record, std::string_view bytes, long line, BlockResult &result);
-    // The rarer paths of Row, apart so that the common one stays short.
+    void Message(BlockResult &result, long line, long column, const std::string &text);
+
+    // The checks of the record (row_checks.cpp), apart so that the common path stays short: true,
+    // with the row refused (or the run ended), when one fails.
     [[gnu::noinline]] bool Malformed(const ScannedRecord &record, std::string_view bytes, long line,
                                      bool ascii, bool controls, BlockResult &result);
+    // Each a problem's text, empty when there is none.
+    std::string EncodingProblem(const std::vector<std::string_view> &fields, std::string_view bytes,
+                                long line, long &atLine, long &atColumn) const;
+    std::string FieldCountProblem(std::size_t fields) const;
+    std::string ControlProblem(const std::vector<std::string_view> &fields) const;
+
+    // The numbers and the checks (row_numbers.cpp).
+    std::string_view Text(const std::vector<std::string_view> &fields, int column) const;
+    CheckOutcome Check(const std::vector<std::string_view> &fields, bool ascii);
     [[gnu::noinline]] bool OtherSeparatorReads(const std::vector<std::string_view> &fields,
                                                bool ascii);
-    [[gnu::noinline]] bool ReportFieldsInOutput(const std::string_view (&shown)[5],
-                                                std::string_view (&inOutput)[5],
-                                                std::string &esito);
-    [[gnu::noinline]] void Page(const std::string_view (&shown)[5], const IciAmounts &amounts,
-                                BlockResult &result);
+
+    // The output (row_output.cpp). `content` is the record without its line end.
+    void CsvRow(const ScannedRecord &record, std::string_view content, long line,
+                const CheckOutcome &outcome, const Verdict &verdict, BlockResult &result);
+    void ReportRow(const std::vector<std::string_view> &fields, long line,
+                   const CheckOutcome &outcome, Verdict &verdict, BlockResult &result);
+    // The texts the report repeats: nome, cognome, codice fiscale, aliquota, rendita.
+    void ReportTexts(const std::vector<std::string_view> &fields,
+                     std::string_view (&texts)[5]) const;
+    // The report's texts converted to the output's encoding in place; false, with `esito` saying
+    // which has no place there.
+    [[gnu::noinline]] bool ReportFieldsInOutput(std::string_view (&texts)[5], std::string &esito);
+    [[gnu::noinline]] void Page(const std::vector<std::string_view> &fields,
+                                const IciAmounts &amounts, BlockResult &result);
+    // The row refused: counted, and in CSV its fields as far as they were read (up to the
+    // header's count), empty amounts and the reason.
     void Refuse(const std::string &reason, long line, BlockResult &result,
                 const std::vector<std::string_view> &fields);
-    void Message(BlockResult &result, long line, long column, const std::string &text);
-    bool FieldsInOutput(const std::vector<std::string_view> &fields);
+    // The end of a refused row's CSV line: five empty amounts and the reason, quoted if need be.
+    void RefusedTail(ByteBuffer &out, const std::string &reason);
+    // The fields in outputFields_; the index of one that has no place in the output's encoding,
+    // or kAllInOutput.
+    std::size_t FieldsInOutput(const std::vector<std::string_view> &fields);
+    static constexpr std::size_t kAllInOutput = static_cast<std::size_t>(-1);
 
     const RowContext &context_;
     ScannedRecord record_;
@@ -90,20 +126,6 @@ private:
     std::string pageFields_[5];
     ByteBuffer page_;
     std::string esito_;
-};
-
-// A number as a spreadsheet shows it, in Windows-1252 bytes: thousands grouped in the strict form
-// (groups of three digits after the first of one to three, with "." when the decimal separator
-// is "," and "," when it is "."), a euro sign before or after it with blanks. Gives the same text
-// without the grouping and the euro sign, so that it reads as the plain number typed in the
-// window; any other text, a looser form included, is given back unchanged.
-std::string_view SpreadsheetNumber(std::string_view text, char separator, std::string &scratch);
-
-// The verdict on one row by the window's checks: "ok", or why it was refused (UTF-8).
-struct Verdict {
-    bool accepted = false;
-    bool notANumber = false;
-    std::string esito;
 };
 
 }  // namespace tributello::batch

@@ -88,7 +88,162 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The euro sign and the no-break space in Windows-1252.
+constexpr char kEuro = '\x80';
+constexpr char kNoBreakSpace = '\xA0';
+
+bool IsBlank(char c) {
+    return c == ' ' || c == kNoBreakSpace;
+}
+
+bool IsSign(char c) {
+    return c == '+' || c == '-';
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && IsBlank(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// The grouping character other than the no-break space that goes with a decimal separator.
+char GroupingMark(char separator) {
+    return separator == ',' ? '.' : separator == '.' ? ',' : '\0';
+}
+
+bool IsGrouping(char c, char mark) {
+    return c == kNoBreakSpace || (mark != '\0' && c == mark);
+}
+
+// True when `whole` (digits and one kind of grouping character) is grouped strictly: one to
+// three digits not beginning with 0, then groups of exactly three.
+bool StrictlyGrouped(std::string_view whole, char group) {
+    std::size_t groups = 0, digits = 0;
+    for (const char c : whole) {
+        if (c == group) {
+            if (digits == 0 || digits > 3 || (groups > 0 && digits != 3) ||
+                (groups == 0 && whole.front() == '0')) {
+                return false;
+            }
+            ++groups;
+            digits = 0;
+        } else if (IsDigit(c)) {
+            ++digits;
+        } else {
+            return false;  // a second kind of grouping character
+        }
+    }
+    return groups > 0 && digits == 3;
+}
+
+// The euro and grouped forms of SpreadsheetNumber, apart from its quick look.
+[[gnu::noinline]] std::string_view SpreadsheetForm(std::string_view text, char mark, bool grouping,
+                                                   std::string &scratch) {
+    std::string_view s = TrimBlanks(text);
+    std::string_view sign;
+    if (!s.empty() && IsSign(s.front()) && TrimBlanks(s.substr(1)).substr(0, 1) == std::string_view(&kEuro, 1)) {
+        sign = s.substr(0, 1);
+        s = TrimBlanks(s.substr(1));
+    }
+    bool euro = false;
+    if (!s.empty() && s.front() == kEuro) {
+        s = TrimBlanks(s.substr(1));
+        euro = true;
+    } else if (!s.empty() && s.back() == kEuro) {
+        s = TrimBlanks(s.substr(0, s.size() - 1));
+        euro = true;
+    }
+    if (s.find(kEuro) != std::string_view::npos || (!sign.empty() && !s.empty() && IsSign(s[0]))) {
+        return text;
+    }
+    std::size_t i = !s.empty() && IsSign(s[0]) ? 1 : 0;
+    const std::size_t start = i;
+    while (i < s.size() && (IsDigit(s[i]) || IsGrouping(s[i], mark))) {
+        ++i;
+    }
+    const std::string_view whole = s.substr(start, i - start);
+    const std::string_view rest = s.substr(i);
+    std::size_t group = 0;
+    while (group < whole.size() && IsDigit(whole[group])) {
+        ++group;
+    }
+    if (group == whole.size()) {
+        if (!euro) {
+            return text;  // a grouping character elsewhere: not a number, as it stands
+        }
+        scratch.assign(sign);
+        scratch.append(s);
+        return scratch;
+    }
+    if (!grouping || !StrictlyGrouped(whole, whole[group])) {
+        return text;
+    }
+    for (const char c : rest) {
+        if (IsGrouping(c, mark)) {
+            return text;
+        }
+    }
+    scratch.assign(sign);
+    scratch.append(s.substr(0, start));
+    for (const char c : whole) {
+        if (IsDigit(c)) {
+            scratch.push_back(c);
+        }
+    }
+    scratch.append(rest);
+    return scratch;
+}
+
 }  // namespace
+
+std::string_view SpreadsheetNumber(std::string_view text, char separator, bool grouping,
+                                   std::string &scratch) {
+    const char mark = GroupingMark(separator);
+    for (const char c : text) {
+        if (c == kEuro || c == kNoBreakSpace || (grouping && mark != '\0' && c == mark)) {
+            return SpreadsheetForm(text, mark, grouping, scratch);
+        }
+    }
+    return text;
+}
+
+SeparatorClue DecimalSeparatorClue(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size() && !IsDigit(text[start]) && text[start] != ',' &&
+           text[start] != '.') {
+        ++start;
+    }
+    std::size_t end = start;
+    while (end < text.size() && (IsDigit(text[end]) || text[end] == ',' || text[end] == '.')) {
+        ++end;
+    }
+    const std::string_view run = text.substr(start, end - start);
+    const std::size_t last = run.find_last_of(",.");
+    if (last == std::string_view::npos) {
+        return SeparatorClue::kNone;
+    }
+    const char mark = run[last];
+    const SeparatorClue asDecimal = mark == ',' ? SeparatorClue::kComma : SeparatorClue::kFullStop;
+    const SeparatorClue asGrouping = mark == ',' ? SeparatorClue::kFullStop : SeparatorClue::kComma;
+    const std::string_view before = run.substr(0, last);
+    const std::size_t other = before.find(mark == ',' ? '.' : ',');
+    if (other != std::string_view::npos) {
+        // Two marks: the last the decimal separator, when it is not also among the groups.
+        return before.find(mark) == std::string_view::npos ? asDecimal : SeparatorClue::kNone;
+    }
+    if (before.find(mark) != std::string_view::npos) {
+        return StrictlyGrouped(run, mark) ? asGrouping : SeparatorClue::kNone;
+    }
+    const std::size_t after = run.size() - last - 1;
+    if (after != 3 || before.empty() || before.size() > 3 || before.front() == '0') {
+        return asDecimal;
+    }
+    return SeparatorClue::kAmbiguous;
+}
 
 Wide ScalePowerOfTen(Wide x, std::int64_t n) {
     if (n == 0) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "wide.h"
@@ -26,5 +27,27 @@ Wide ScalePowerOfTen(Wide x, std::int64_t n);
 // 10^(exponent - fraction digits). A result too small becomes subnormal or zero.
 // Throws ConversionError when the text breaks the rule or the value overflows.
 Wide ReadNumber(std::string_view text, char separator);
+
+// A number as a spreadsheet shows it, in Windows-1252 bytes, made into the text that ReadNumber
+// reads: a euro sign (0x80) before or after it, with blanks (spaces or no-break spaces, 0xA0),
+// a sign before the euro sign ("-\x80 1.234,56", Excel's negative currency) or after it; and,
+// when `grouping`, thousands grouped in the strict form: one to three digits not beginning with
+// 0, then groups of exactly three, all with one grouping character, the full stop when
+// `separator` is ",", the comma when it is ".", or a no-break space. Gives the text without the
+// euro sign, its blanks and the grouping; any other text, a looser form included, is given back
+// unchanged, for ReadNumber to refuse. `scratch` holds the text given back when it is new.
+std::string_view SpreadsheetNumber(std::string_view text, char separator, bool grouping,
+                                   std::string &scratch);
+
+// What a number's text tells of the decimal separator of the list it comes from, "," or ".":
+// looking at its first run of digits, commas and full stops,
+//   a mark followed by other than three digits, or after no digit, more than three or a leading
+//   0 ("4,75", "0.500", "1234,567"), is the decimal separator;
+//   two different marks ("1.234,56") make the last one the decimal separator;
+//   one mark repeated in strict groups of three ("1.234.567") is the grouping, the other mark
+//   the decimal separator;
+//   one mark between one to three digits and three ("4,750", "1.234") is ambiguous.
+enum class SeparatorClue { kNone, kAmbiguous, kComma, kFullStop };
+SeparatorClue DecimalSeparatorClue(std::string_view text);
 
 }  // namespace tributello

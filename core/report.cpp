@@ -54,14 +54,19 @@ std::uint64_t DropTrailingZeros(std::uint64_t n) {
     return n;
 }
 
-// Writes n in decimal at `out`, two digits at a time; returns the number of digits.
-int WriteDigits(std::uint64_t n, char *out) {
+std::string TwoDigits(int n) {
+    return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+}
+
+}  // namespace
+
+std::size_t WriteDecimalDigits(char *out, std::uint64_t n) {
     static constexpr char kPairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
     char reversed[20];
-    int length = 0;
+    std::size_t length = 0;
     while (n >= 100) {
         const auto pair = static_cast<unsigned>(n % 100) * 2;
         n /= 100;
@@ -74,17 +79,11 @@ int WriteDigits(std::uint64_t n, char *out) {
     } else {
         reversed[length++] = static_cast<char>('0' + n);
     }
-    for (int i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i < length; ++i) {
         out[i] = reversed[length - 1 - i];
     }
     return length;
 }
-
-std::string TwoDigits(int n) {
-    return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-}
-
-}  // namespace
 
 std::string AmountText(double value, char separator) {
     char text[kMaxAmountTextSize];
@@ -124,7 +123,7 @@ std::size_t WriteAmountText(char *text, double value, char separator) {
     }
     top = DropTrailingZeros(top);
     char d[20];
-    const int count = WriteDigits(top, d);
+    const int count = static_cast<int>(WriteDecimalDigits(d, top));
 
     std::size_t n = 0;
     if (value < 0) {
@@ -139,7 +138,7 @@ std::size_t WriteAmountText(char *text, double value, char separator) {
             }
         }
         text[n++] = 'E';
-        n += WriteDigits(static_cast<std::uint64_t>(k - 1), text + n);
+        n += WriteDecimalDigits(text + n, static_cast<std::uint64_t>(k - 1));
     } else if (k >= 1) {
         for (int i = 0; i < k; ++i) {
             text[n++] = i < count ? d[i] : '0';

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,10 @@ std::string AmountText(double value, char separator);
 inline constexpr std::size_t kMaxAmountTextSize = 344;
 // The same text, written at `out` (room for kMaxAmountTextSize bytes); returns its length.
 std::size_t WriteAmountText(char *out, double value, char separator);
+
+// Writes n in decimal at `out` (room for 20 bytes), two digits at a time; returns the number of
+// digits.
+std::size_t WriteDecimalDigits(char *out, std::uint64_t n);
 
 // The year with at least four digits, zeros in front.
 std::string YearText4(const Date &date);

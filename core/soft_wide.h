@@ -6,6 +6,9 @@
 // A value is stored as the x87 unit stores it: a 64-bit significand whose leading (integer) bit is
 // explicit, and 16 bits holding the sign (bit 15) and the biased exponent (bias 16383). Exponent
 // field 0 holds zero and the subnormals (leading bit clear), 0x7FFF the infinities and NaNs.
+// Only the encodings that arithmetic produces are the unit's: for unnormals (leading bit clear
+// under another exponent), pseudo-denormals, pseudo-infinities and pseudo-NaNs (leading bit
+// clear under 0x7FFF), which the unit takes as invalid operands, the results are not its own.
 //
 // Every operation works on the exact value and rounds once to the format: to the nearest value,
 // ties to the even significand; below the normal range the rounding falls at the subnormal's own

@@ -3,10 +3,10 @@
 
 #include <windows.h>
 
-#include <string>
+#include <string_view>
 #include <vector>
 
-#include "cp1252.h"
+#include "window.h"
 
 namespace tributello::platform {
 
@@ -26,13 +26,7 @@ char DecimalSeparator() {
     char utf8[8];
     const int bytes =
         WideCharToMultiByte(CP_UTF8, 0, symbol.data(), units, utf8, sizeof utf8, nullptr, nullptr);
-    const std::string first(utf8, bytes > 0 ? bytes : 0);
-    const auto single = Utf8ToCp1252(first);
-    // A symbol that Windows-1252 cannot hold (Arabic, Persian) would become "?": a full stop
-    // stands in for it, as for no symbol at all.
-    return single && single->size() == 1 && (single->front() != '?' || first == "?")
-               ? single->front()
-               : '.';
+    return model::SeparatorOf(std::string_view(utf8, bytes > 0 ? bytes : 0));
 }
 
 }  // namespace tributello::platform

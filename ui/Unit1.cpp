@@ -12,13 +12,13 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "application.h"
 #include "checks.h"
-#include "cp1252.h"
 #include "dialogs.h"
 #include "errors.h"
 #include "messages.h"
@@ -28,6 +28,7 @@
 #include "report_printer.h"
 #include "shell.h"
 #include "sound.h"
+#include "window.h"
 
 namespace tributello {
 
@@ -35,33 +36,8 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 
-// The field defaults.
-const QString kZeroAmount = QStringLiteral("00,00");
-const QString kFullShare = QStringLiteral("100");
-const QString kFullYear = QStringLiteral("12");
-const QString kNoRevaluation = QStringLiteral("0");
-
-// A control's text as the core reads it. Qt's texts always convert; a text that did not would be
-// no number, and no name either.
-std::string CoreText(const QLineEdit *field) {
-    std::optional<std::string> text = Utf8ToCp1252(field->text().toStdString());
-    if (!text) {
-        throw ConversionError();
-    }
-    return *std::move(text);
-}
-
-QString WindowText(const std::string &coreText) {
-    return QString::fromStdString(Cp1252ToUtf8(coreText));
-}
-
-// Edit1 to Edit5 back to their defaults, in that order; Edit6 is the caller's.
-void FiveNumbersToDefaults(TForm1 &form) {
-    form.Edit1->setText(kZeroAmount);
-    form.Edit2->setText(kZeroAmount);
-    form.Edit3->setText(kZeroAmount);
-    form.Edit4->setText(kFullShare);
-    form.Edit5->setText(kFullYear);
+QString WindowText(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
 void Ding() {
@@ -164,96 +140,73 @@ void TForm1::FormCreate(QObject * /*Sender*/) {
     setTabOrder(Edit5, Eseguibtn);
 }
 
+ui::Edit *TForm1::Control(model::Field field) const {
+    ui::Edit *const controls[model::kFieldCount] = {LEdit1, LEdit2, LEdit3, Edit1, Edit2,
+                                                    Edit3,  Edit4,  Edit5,  Edit6};
+    return controls[static_cast<int>(field)];
+}
+
+void TForm1::Write(const std::vector<model::FieldWrite> &writes) {
+    for (const model::FieldWrite &write : writes) {
+        Control(write.field)->setText(WindowText(write.text));
+    }
+}
+
 void TForm1::EseguibtnClick(QObject * /*Sender*/) {
     // The separator is read anew by every command, so a change of the regional settings counts
     // from the next command on: the same as re-reading it when the system announces the change.
     const char separator = platform::DecimalSeparator();
 
-    const std::string rendita = CoreText(Edit1);
-    const std::string aliquota = CoreText(Edit2);
-    const std::string detrazione = CoreText(Edit3);
-    const std::string percentuale = CoreText(Edit4);
-    const std::string mesi = CoreText(Edit5);
-    const std::string rivalutazione = CoreText(Edit6);
-    const std::string nome = CoreText(LEdit1);
-    const std::string cognome = CoreText(LEdit2);
-    const std::string codiceFiscale = CoreText(LEdit3);
-    const CheckOutcome outcome = CheckComputation({rendita, aliquota, detrazione, percentuale, mesi,
-                                                   rivalutazione, nome, cognome, codiceFiscale},
-                                                  separator);
+    model::FieldTexts texts;
+    std::string utf8[model::kFieldCount];
+    for (int i = 0; i < model::kFieldCount; ++i) {
+        utf8[i] = Control(model::Field(i))->text().toStdString();
+        texts[i] = utf8[i];
+    }
+    const model::ComputeOutcome outcome = model::Compute(texts, separator, Today());
 
     // A text that is not a number, or an overflow, leaves here for AppException with nothing
     // changed.
-    switch (outcome.stop) {
-        case CheckStop::kNotANumber:
-            throw ConversionError();
-        case CheckStop::kOverflow:
+    if (outcome.inputError) {
+        if (outcome.check.stop == CheckStop::kOverflow) {
             throw OverflowError();
-        case CheckStop::kNomeEmpty:
-            Warning(messages::kNomeVuoto);
-            LEdit1->SetFocus();
-            return;
-        case CheckStop::kCognomeEmpty:
-            Warning(messages::kCognomeVuoto);
-            LEdit2->SetFocus();
-            return;
-        case CheckStop::kCodiceFiscaleEmpty:
-            Warning(messages::kCodiceVuoto);
-            LEdit3->SetFocus();
-            return;
-        case CheckStop::kSaldoNotAboveZero:
+        }
+        throw ConversionError();
+    }
+    if (!outcome.report.empty()) {
+        Memo1->ClearLines();
+        for (const std::string &line : outcome.report) {
+            Memo1->AddLine(WindowText(line));
+        }
+    }
+    for (const model::Warning &warning : outcome.warnings) {
+        if (warning.ding) {
             Ding();
-            Warning(messages::kSaldoNonPositivo);
-            LEdit1->clear();
-            LEdit2->clear();
-            LEdit3->clear();
-            FiveNumbersToDefaults(*this);
-            Edit6->setText(kNoRevaluation);
-            LEdit1->SetFocus();
+        }
+        Warning(warning.message);
+        Write(warning.writes);
+        Control(warning.focus)->SetFocus();
+        if (warning.emptiesReport) {
             Memo1->ClearLines();
-            return;
-        case CheckStop::kReport:
-            break;
-    }
-
-    const PaymentReport report =
-        BuildPaymentReport(ReportFields{nome, cognome, codiceFiscale, aliquota, rendita},
-                           outcome.amounts, Today(), separator);
-    Memo1->ClearLines();
-    for (const std::string &line : report) {
-        Memo1->AddLine(WindowText(line));
-    }
-
-    // The ranges were checked on the numbers as read; their warnings come once the report stands.
-    if (outcome.percentualeTooHigh) {
-        Ding();
-        Warning(messages::kPercentualeTroppoAlta);
-        Edit4->setText(kFullShare);
-        Edit4->SetFocus();
-        Memo1->ClearLines();
-    }
-    if (outcome.mesiTooMany) {
-        Ding();
-        Warning(messages::kMesiTroppi);
-        Edit5->setText(kFullYear);
-        Edit5->SetFocus();
-        Memo1->ClearLines();
+        }
     }
 }
 
 void TForm1::AppException(QObject * /*Sender*/, std::exception_ptr /*E*/) {
-    platform::MessageBoxA(this, messages::kInputError, "Tributello", platform::MB_OK);
-    Ding();
-    FiveNumbersToDefaults(*this);
-    Edit6->setText(kNoRevaluation);
+    const model::InputErrorOutcome outcome = model::InputError();
+    platform::MessageBoxA(this, outcome.message, outcome.caption, platform::MB_OK);
+    if (outcome.dingAfterBox) {
+        Ding();
+    }
+    Write(outcome.writes);
 }
 
 void TForm1::ResetBtnClick(QObject * /*Sender*/) {
-    FiveNumbersToDefaults(*this);  // Reset leaves Edit6 as it is
-    LEdit1->clear();
-    LEdit2->clear();
-    LEdit3->clear();
-    Memo1->ClearLines();
+    const model::ResetOutcome outcome = model::Reset();
+    Write(outcome.writes);
+    if (outcome.emptiesReport) {
+        Memo1->ClearLines();
+    }
     Form1->setEnabled(false);
     Form1->setEnabled(true);
     Form1->hide();
@@ -264,7 +217,7 @@ void TForm1::ResetBtnClick(QObject * /*Sender*/) {
     platform::Sleep(50);
     Form1->show();
     Activate(Form1);
-    LEdit1->SetFocus();
+    Control(outcome.focus)->SetFocus();
 }
 
 void TForm1::ChiudiBtnClick(QObject * /*Sender*/) {

@@ -2,7 +2,9 @@
 // The main window of the program: the one window, Form1, of class TForm1.
 //
 // Its controls, with every setting they start with (positions, texts, hints, colours, fonts, tab
-// order, defaults), are data of the form description Unit1.ui; this class adds the handlers.
+// order, defaults), are data of the form description Unit1.ui; this class adds the handlers. The
+// window's model (model/window.h) holds the fields' captions, hints, defaults and tab order too,
+// and a test (tests/model/form_test.cpp) holds the two together.
 // The yellow numeric fields carry their text colour too (black, dark grey when disabled): the
 // theme's own, white under a dark theme, would be unreadable on yellow.
 // The controls are public members, reached by their names from every handler.
@@ -18,8 +20,9 @@
 //   StatusBar2 has none and shows one simple text across the bar: StatusBar2->SetSimpleText(text),
 //   StatusBar2->SimpleText(). FormCreate has already given both their 10-point bold font.
 // - The report area is a list of lines: Memo1->Lines(), Memo1->ClearLines(), Memo1->AddLine().
-// - Texts of the program's core are Windows-1252 std::string; the controls hold QString.
-//   Convert at this edge with Cp1252ToUtf8 / Utf8ToCp1252 (core/cp1252.h).
+// - What the Compute command, AppException and Reset do to the fields, the report area and the
+//   focus comes from the window's model (model/window.h), which takes and gives UTF-8 texts; the
+//   messages are the program's Windows-1252 texts, which the boxes take as they are.
 // - The hints are the controls' status tips (QWidget::statusTip), exactly as stored, leading
 //   blanks included; no control has a tooltip. They are also the accessible descriptions.
 #pragma once
@@ -29,10 +32,12 @@
 #include <QWidget>
 
 #include <exception>
+#include <vector>
 
 #include "controls.h"
 #include "statusline.h"
 #include "ui_Unit1.h"
+#include "window.h"
 
 namespace tributello {
 
@@ -82,6 +87,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The edit field that the window's model names.
+    ui::Edit *Control(model::Field field) const;
+    // Sets each field to its text, in order.
+    void Write(const std::vector<model::FieldWrite> &writes);
+
     bool placed_ = false;
     ui::ClockSettings clock_;
     ui::HintTracker *hints_ = nullptr;

@@ -5,22 +5,11 @@
 #include <QLabel>
 #include <QValidator>
 
-#include "cp1252.h"
+#include "window.h"
 
 namespace tributello::ui {
 
 namespace {
-
-// The upper case of a character where Windows-1252, the program's text encoding, holds it and
-// it is one character ("ß" and "µ" have none there and stay as they are).
-QChar UpperCase(QChar c) {
-    const QChar upper = c.toUpper();
-    if (upper == c) {
-        return c;
-    }
-    const auto single = Utf8ToCp1252(QString(upper).toStdString());
-    return single && *single != "?" ? upper : c;
-}
 
 // Accepts every text, turned to upper case: typing, pasting and setText all pass through it.
 class UpperCaseValidator : public QValidator {
@@ -28,7 +17,9 @@ public:
     using QValidator::QValidator;
     State validate(QString &input, int & /*pos*/) const override {
         for (QChar &c : input) {
-            c = UpperCase(c);
+            if (!c.isSurrogate()) {
+                c = QString::fromStdString(model::UpperCaseName(QString(c).toStdString())).front();
+            }
         }
         return Acceptable;
     }
@@ -36,6 +27,9 @@ public:
 
 // The width of every panel but the last, which spans what the others leave.
 constexpr int kPanelWidth = 50;
+// The margins of the simple text, QStatusBar's own for a message.
+constexpr int kSimpleLeft = 6;
+constexpr int kSimpleRight = 12;
 
 }  // namespace
 
@@ -173,8 +167,26 @@ void StatusBar::SetPanelText(int index, const QString &text) {
     }
 }
 
+QString StatusBar::SimpleText() const {
+    return simple_ != nullptr ? simple_->text() : QString();
+}
+
 void StatusBar::SetSimpleText(const QString &text) {
-    showMessage(text);
+    if (simple_ == nullptr) {
+        simple_ = new QLabel(this);
+        simple_->setTextFormat(Qt::PlainText);
+        simple_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        simple_->setGeometry(kSimpleLeft, 0, width() - kSimpleLeft - kSimpleRight, height());
+        simple_->show();
+    }
+    simple_->setText(text);
+}
+
+void StatusBar::resizeEvent(QResizeEvent *event) {
+    QStatusBar::resizeEvent(event);
+    if (simple_ != nullptr) {
+        simple_->setGeometry(kSimpleLeft, 0, width() - kSimpleLeft - kSimpleRight, height());
+    }
 }
 
 Timer::Timer(QObject *parent) : QTimer(parent) {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QString>
 #include <QStringList>
@@ -84,7 +85,9 @@ public:
 };
 
 // A status line: either a row of panels (panelCount of them, each sunken, text left-aligned; the
-// last spans what the others leave) or, with none, one simple text across the whole bar.
+// last spans what the others leave) or, with none, one simple text across the whole bar. Either
+// way the text stands in a label of its own, which assistive technology reads as the bar's
+// child.
 class StatusBar : public QStatusBar {
     Q_OBJECT
     Q_PROPERTY(int panelCount READ panelCount WRITE setPanelCount)
@@ -98,11 +101,17 @@ public:
     QString PanelText(int index) const;
     void SetPanelText(int index, const QString &text);
 
-    QString SimpleText() const { return currentMessage(); }
+    QString SimpleText() const;
     void SetSimpleText(const QString &text);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QVector<QLabel *> panels_;
+    // The simple text, where QStatusBar would draw a message: from 6 pixels in to 12 before the
+    // right edge, across the bar's height.
+    QLabel *simple_ = nullptr;
 };
 
 // A timer that, like the window's clock, is running from its creation, once every 1000 ms.

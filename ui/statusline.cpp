@@ -7,6 +7,9 @@
 #include <QThread>
 #include <QWidget>
 
+#include <array>
+#include <string>
+
 #include "controls.h"
 
 namespace tributello::ui {
@@ -34,40 +37,30 @@ QString SeparatorAfter(const QString &format, const QString &fields) {
     return separator;
 }
 
-QChar SingleOr(const QString &setting, QChar fallback) {
-    return setting.size() == 1 ? setting[0] : fallback;
-}
-
-QString TwoDigits(int n) {
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
 }  // namespace
 
 ClockSettings ClockSettingsFor(const QLocale &locale) {
-    ClockSettings settings;
-    settings.timeSeparator = SingleOr(
-        SeparatorAfter(locale.timeFormat(QLocale::ShortFormat), QStringLiteral("hH")), u':');
-    settings.dateSeparator = SingleOr(
-        SeparatorAfter(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("dMy")), u'/');
+    std::array<std::string, 7> weekdays;
     for (int day = 1; day <= 7; ++day) {
-        settings.weekdays << locale.dayName(day, QLocale::LongFormat);
+        weekdays[day - 1] = locale.dayName(day, QLocale::LongFormat).toStdString();
     }
+    std::array<std::string, 12> months;
     for (int month = 1; month <= 12; ++month) {
-        settings.months << locale.monthName(month, QLocale::LongFormat);
+        months[month - 1] = locale.monthName(month, QLocale::LongFormat).toStdString();
     }
-    return settings;
+    return model::ClockSettingsOf(
+        SeparatorAfter(locale.timeFormat(QLocale::ShortFormat), QStringLiteral("hH")).toStdString(),
+        SeparatorAfter(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("dMy"))
+            .toStdString(),
+        weekdays, months);
 }
 
-QString ClockText(const QDateTime &when, const ClockSettings &s) {
+QString ClockText(const QDateTime &when, const ClockSettings &settings) {
     const QDate date = when.date();
     const QTime time = when.time();
-    return QStringLiteral(" Sono le ") + u' ' + TwoDigits(time.hour()) + s.timeSeparator +
-           TwoDigits(time.minute()) + s.timeSeparator + TwoDigits(time.second()) +
-           QStringLiteral("  ") + QStringLiteral(" di ") + u' ' +
-           s.weekdays.value(date.dayOfWeek() - 1) + u' ' + TwoDigits(date.day()) + s.dateSeparator +
-           s.months.value(date.month() - 1) + s.dateSeparator +
-           QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+    return QString::fromStdString(model::ClockText(
+        {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()},
+        settings));
 }
 
 QString HintOf(const QWidget *control) {

@@ -8,28 +8,22 @@
 #include <QString>
 #include <QStringList>
 
+#include "clock.h"
+
 class QWidget;
 
 namespace tributello::ui {
 
 class StatusBar;
 
-// What the clock takes from the regional settings.
-struct ClockSettings {
-    QChar timeSeparator = u':';
-    QChar dateSeparator = u'/';
-    QStringList weekdays;  // Monday first, as QDate::dayOfWeek counts
-    QStringList months;    // January first
-};
+using model::ClockSettings;
 
-// The settings of `locale`: the time separator is what its short time format puts after the
-// hour, the date separator what its short date format puts after the first field, each where
-// that is a single character, else ":" and "/"; the long names of the weekdays and the months as
-// the locale spells them.
+// The settings of `locale` (model::ClockSettingsOf): the time separator is what its short time
+// format puts after the hour, the date separator what its short date format puts after the first
+// field; the long names of the weekdays and the months as the locale spells them.
 ClockSettings ClockSettingsFor(const QLocale &locale);
 
-// " Sono le  09:05:03   di  Tuesday 15/November/2005": the time on the 24-hour clock and the
-// date with the long names, each number with a leading zero to its width.
+// The clock text (model::ClockText) of a local date and time.
 QString ClockText(const QDateTime &when, const ClockSettings &settings);
 
 // The hint a control shows: its own status tip, or its container's where it has none, and so on

@@ -75,9 +75,10 @@ std::string ReadFile(const std::string &path) {
 
 // Runs the tool on `input` held in memory, with the command line `arguments` (a comma as the
 // system's separator, 10 May 2006 as today, one job unless they say otherwise).
-Outcome RunWith(const std::vector<std::string> &arguments, const std::string &input) {
+Outcome RunWith(const std::vector<std::string> &arguments, const std::string &input,
+                char systemSeparator = ',') {
     std::FILE *err = TemporaryFile();
-    const auto options = ParseArguments(arguments, ',', {2006, 5, 10}, 1, err);
+    const auto options = ParseArguments(arguments, systemSeparator, {2006, 5, 10}, 1, err);
     if (!options) {
         return {kFailed, "", ReadBackAndClose(err)};
     }
@@ -104,7 +105,9 @@ const std::string kHeader =
 TEST(Batch, SampleFileGivesTheWindowsAmounts) {
     const Outcome o = RunWith({}, ReadFile(TRIBUTELLO_SAMPLE_CSV));
     EXPECT_EQ(o.status, kAllAccepted);
-    EXPECT_EQ(o.err, "tributello-batch: elenco.csv: 5 righe lette, 5 accettate, 0 rifiutate\n");
+    EXPECT_EQ(o.err,
+              "tributello-batch: elenco.csv: 5 righe lette, 5 accettate, 0 rifiutate; separatore "
+              "decimale \",\" (dall'elenco)\n");
     const std::vector<std::string> expected = {
         "nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;"
         "mesi;note;saldo;detrazione_spettante;acconto;saldo_rata;detrazione_rata;esito",
@@ -153,7 +156,8 @@ TEST(Batch, RefusedRowsNameTheirReasonInTheWindowsOrder) {
     }
     input += "A;B;C;1000;5;7;0;100,5;12,5\n";  // just inside both ranges
 
-    const Outcome o = RunWith({}, input);
+    // The list's own first clue would be "1.00": the separator is given.
+    const Outcome o = RunWith({"--decimal", ","}, input);
     EXPECT_EQ(o.status, kSomeRefused);
     const std::vector<std::string> lines = Lines(o.out);
     const std::vector<std::string> messages = Lines(o.err);
@@ -171,7 +175,7 @@ TEST(Batch, RefusedRowsNameTheirReasonInTheWindowsOrder) {
     EXPECT_EQ(lines.back().substr(lines.back().rfind(';') + 1), "ok");
     EXPECT_EQ(messages.back(),
               "tributello-batch: elenco.csv: 17 righe lette, 1 accettata, 16 rifiutate (la prima "
-              "alla riga 2)");
+              "alla riga 2); separatore decimale \",\"");
 }
 
 // The fault fixtures: what a user does, and what the tool must do about it.
@@ -181,6 +185,7 @@ struct FixtureCase {
     int status;
     std::vector<std::string> out;  // pieces the output must hold
     std::vector<std::string> err;  // pieces standard error must hold
+    char system = ',';             // the system's decimal separator
 };
 
 TEST(Batch, FaultFixtures) {
@@ -272,8 +277,14 @@ TEST(Batch, FaultFixtures) {
          {"\"\u20AC1,000.00\",5,7,103.29 \u20AC,100,12,631.71,103.29,315.86,315.86,51.65,ok\n",
           "\"1,0000.00\",5,7,0,100,12,,,,,,rendita: non"},
          {}},
+        // The list's own numbers tell its separator, "." here.
         {"grouped-numbers-dot.csv",
          {},
+         1,
+         {"\"\u20AC1,000.00\",5,7,103.29 \u20AC,100,12,631.71,103.29,315.86,315.86,51.65,ok\n"},
+         {"separatore decimale \".\" (dall'elenco)\n"}},
+        {"grouped-numbers-dot.csv",
+         {"--decimal", ","},
          2,
          {},
          {"il separatore decimale \",\" \u00E8 anche il "
@@ -285,11 +296,72 @@ TEST(Batch, FaultFixtures) {
          {},
          {"in 2 righe un numero non si legge con il separatore decimale \".\", ma con \",\" "
           "s\u00EC: provare --decimal ,\n"}},
+        // An Italian list on a system whose separator is a full stop: the list's "1000,00" tells
+        // the comma, and "4,750" is 4,75, not 4750.
+        {"italian-list-system-dot.csv",
+         {},
+         0,
+         {";4,750;0;100;12;49875;0;24937,5;24937,5;0;ok\n"},
+         {"2 righe lette, 2 accettate, 0 rifiutate; separatore decimale \",\" (dall'elenco)\n"},
+         '.'},
+        // Nothing but "4,750": 4,75 or 4750, not guessed.
+        {"ambiguous-decimals.csv",
+         {},
+         2,
+         {},
+         {"elenco.csv:1: i numeri dell'elenco non dicono quale sia il separatore decimale "
+          "(\"4,750\" alla riga 2 pu\u00F2 essere letto in due modi): indicarlo con --decimal , "
+          "o --decimal .\n"},
+         '.'},
+        {"ambiguous-decimals.csv",
+         {"--decimal", ","},
+         0,
+         {";49875;0;24937,5;24937,5;0;ok\n"},
+         {},
+         '.'},
+        // No spreadsheet writes a leading 0 group; groups are strict.
+        {"leading-zero-group.csv",
+         {"--decimal", ","},
+         1,
+         {},
+         {"elenco.csv:2: rendita: non", "elenco.csv:3: rendita: non", "elenco.csv:4: rendita: non",
+          "elenco.csv:5: rendita: non", "4 righe lette, 0 accettate, 4 rifiutate"}},
+        // The it-IT currency forms of ICU and spreadsheets, and Excel's negative currency.
+        {"currency-forms.csv",
+         {"--decimal", ","},
+         0,
+         {";100;12;631,71;103,29;315,86;315,86;51,65;ok\n",
+          ";100;12;838,29;-103,29;419,14;419,14;-51,65;ok\n"},
+         {"4 righe lette, 4 accettate"}},
+        // A row refused for bytes that Windows-1252 leaves undefined, carried into UTF-8.
+        {"undefined-cp1252-utf8-out.csv",
+         {"--output-encoding", "utf-8"},
+         1,
+         {"NICOL\u00D2;B;C;1000,00;5;7;0;100;12;\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD;;;;;;riga 2: il "
+          "byte 0x81"},
+         {"elenco.csv:2:33: il byte 0x81"}},
+        // A byte-order mark after an empty line, or a second one, is no part of "nome".
+        {"bom-after-blank-line.csv", {}, 0, {okRow + "\r\n"}, {"1 riga letta, 1 accettata"}},
+        {"bom-doubled.csv",
+         {},
+         0,
+         {"\xEF\xBB\xBFnome;", okRow + "\n"},
+         {"1 riga letta, 1 accettata"}},
+        {"utf16le-no-mark.csv", {}, 2, {}, {"elenco.csv:1: il file \u00E8 in UTF-16"}},
+        // A character with no place in the output's encoding: the column is named.
+        {"names-outside-cp1252.csv",
+         {"--output-encoding", "windows-1252"},
+         1,
+         {";;;;;;;;;;;;;;un carattere non ha posto in Windows-1252, la codifica dell'uscita "
+          "(colonna "
+          "nome)"},
+         {"elenco.csv:2: un carattere non ha posto in Windows-1252, la codifica dell'uscita "
+          "(colonna nome)\n"}},
     };
     for (const FixtureCase &c : cases) {
         SCOPED_TRACE(c.file);
-        const Outcome o =
-            RunWith(c.arguments, ReadFile(std::string(TRIBUTELLO_FAULTS_DIR "/") + c.file));
+        const Outcome o = RunWith(
+            c.arguments, ReadFile(std::string(TRIBUTELLO_FAULTS_DIR "/") + c.file), c.system);
         EXPECT_EQ(o.status, c.status) << o.err;
         for (const std::string &piece : c.out) {
             EXPECT_NE(o.out.find(piece), std::string::npos) << piece << "\nin:\n" << o.out;
@@ -298,6 +370,35 @@ TEST(Batch, FaultFixtures) {
             EXPECT_NE(o.err.find(piece), std::string::npos) << piece << "\nin:\n" << o.err;
         }
     }
+}
+
+// The messages as data: the same line, column and text as the lines on standard error.
+TEST(Batch, MessagesAsData) {
+    struct Gathered : MessageSink {
+        std::vector<ListMessage> messages;
+        void Message(const ListMessage &message) override { messages.push_back(message); }
+    } gathered;
+    const std::string input =
+        ReadFile(std::string(TRIBUTELLO_FAULTS_DIR "/") + "malformed-rows.csv") + "A;\"B\n";
+    std::FILE *in = FileHolding(input);
+    std::FILE *out = TemporaryFile();
+    std::FILE *err = TemporaryFile();
+    Options options;
+    options.separator = ',';
+    const int status = batch::Run(options, in, "elenco.csv", out, err, nullptr, nullptr, &gathered);
+    std::fclose(in);
+    std::fclose(out);
+    EXPECT_EQ(status, kFailed);
+    std::vector<std::string> lines = Lines(ReadBackAndClose(err));
+    ASSERT_EQ(gathered.messages.size(), lines.size());  // the run ends before any summary
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(MessageLine("elenco.csv", gathered.messages[i]), lines[i] + "\n");
+    }
+    EXPECT_EQ(gathered.messages[0].column, 6);
+    EXPECT_EQ(gathered.messages[0].text, "carattere dopo le virgolette di chiusura di un campo");
+    EXPECT_FALSE(gathered.messages[0].fatal);
+    EXPECT_TRUE(gathered.messages.back().fatal);
+    EXPECT_EQ(gathered.messages.back().text, "virgolette aperte qui e mai chiuse");
 }
 
 // Blocks of the pipeline: records that straddle them, over-long records, many jobs.
@@ -374,6 +475,14 @@ TEST(Batch, HeaderErrors) {
         "possesso, mesi di possesso); rivalutazione (cercata come: rivalutazione, "
         "rivalutazione %, rivalutazione percentuale); l'intestazione letta \u00E8: "
         "Nome;Cognome;Rendita;Quota\n");
+    std::string wide = kHeader.substr(0, kHeader.size() - 1);
+    for (int i = 0; i < 4097 - 9; ++i) {
+        wide += ";x";
+    }
+    const Outcome columns = RunWith({}, wide + "\nA;B;C;1000;5;7;0;100;12\n");
+    EXPECT_EQ(columns.status, kFailed);
+    EXPECT_EQ(columns.err,
+              "tributello-batch: elenco.csv:1: l'intestazione ha pi\u00F9 di 4096 colonne\n");
     const Outcome zero = RunWith({}, std::string(2 << 20, '\0'));
     EXPECT_EQ(zero.status, kFailed);
     EXPECT_NE(zero.err.find("l'intestazione supera 1 MiB"), std::string::npos) << zero.err;
@@ -412,39 +521,6 @@ TEST(Columns, FoundAsAPersonNamesThem) {
     }
 }
 
-TEST(Numbers, AsSpreadsheetsWriteThem) {
-    struct Case {
-        const char *text;
-        char separator;
-        const char *plain;  // what the number rule reads
-    };
-    const Case cases[] = {
-        {"1.234,56", ',', "1234,56"},
-        {"\x80 1.234,56", ',', "1234,56"},
-        {"1.234,56 \x80", ',', "1234,56"},
-        {"  \x80\x31.234.567", ',', "1234567"},
-        {"-1.000", ',', "-1000"},
-        {"1,234.56", '.', "1234.56"},
-        {"\x80 12", ',', "12"},
-        {"12\x80", '.', "12"},
-        // Looser forms stay as they are, and the number rule refuses them.
-        {"1.23,4", ',', "1.23,4"},
-        {"1234.567,8", ',', "1234.567,8"},
-        {"1.2345", ',', "1.2345"},
-        {".123", ',', ".123"},
-        {"1,234.5", ',', "1,234.5"},
-        {"1.234,5.6", ',', "1.234,5.6"},
-        {"\x80 1 \x80", ',', "\x80 1 \x80"},
-        {"1\x80\x32", ',', "1\x80\x32"},
-        {"1.234", '\xB7', "1.234"},
-        {"1234,5", ',', "1234,5"},
-    };
-    for (const Case &c : cases) {
-        std::string scratch;
-        EXPECT_EQ(SpreadsheetNumber(c.text, c.separator, scratch), c.plain) << c.text;
-    }
-}
-
 TEST(Output, AmountsAsTheReportWritesThem) {
     // Whole cents below 10^13 from integer arithmetic, the report's rule above: the same text.
     std::mt19937_64 random(2006);
@@ -463,6 +539,111 @@ TEST(Output, AmountsAsTheReportWritesThem) {
             char text[kMostAmountBytes];
             const std::size_t n = WriteAmount(text, rounded, std::string_view(&separator, 1));
             ASSERT_EQ(std::string(text, n), AmountText(rounded, separator)) << value;
+        }
+    }
+}
+
+// The amounts written from the double's bits against RoundDecimals then WriteAmount: half cents
+// of either sign (RoundDecimals rounds them up: -0,125 is -0,12), 0,005 steps around every power
+// of ten, the largest cents of the fast path and beyond it, and random values.
+TEST(Output, RoundedAmountsAsRoundingThenWriting) {
+    std::vector<double> values = {0.0,   -0.0,   0.125, -0.125, 0.005,  -0.005,  1.005, -1.005,
+                                  0.015, -0.015, 2.675, -2.675, 5e-324, -5e-324, 1e-300};
+    for (double power = 1; power <= 1e13; power *= 10) {
+        for (int step = -4; step <= 4; ++step) {
+            for (const double sign : {1.0, -1.0}) {
+                values.push_back(sign * (power + step * 0.005));
+                values.push_back(sign * std::nextafter(power + step * 0.005, 0.0));
+                values.push_back(sign * std::nextafter(power + step * 0.005, 1e300));
+            }
+        }
+    }
+    for (const double edge : {9e12, 9e12 - 0.005, 8999999999999.995, 8999999999999.99}) {
+        for (const double sign : {1.0, -1.0}) {
+            values.push_back(sign * edge);
+            values.push_back(sign * std::nextafter(edge, 0.0));
+            values.push_back(sign * std::nextafter(edge, 1e300));
+        }
+    }
+    std::mt19937_64 random(2011);
+    for (int i = 0; i < 200000; ++i) {
+        const long long cents =
+            static_cast<long long>(random() % 1000000000000000ULL) - 500000000000000LL;
+        values.push_back(static_cast<double>(cents) / 100 +
+                         0.005 * static_cast<double>(random() % 3));
+        values.push_back(static_cast<double>(cents) / 1000);
+    }
+    for (const double value : values) {
+        for (const std::string_view separator : {",", "\xC2\xB7"}) {
+            char fast[kMostAmountBytes], slow[kMostAmountBytes];
+            const std::size_t n = WriteRoundedAmount(fast, value, separator);
+            const std::size_t m = WriteAmount(slow, RoundDecimals(value, 2), separator);
+            ASSERT_EQ(std::string(fast, n), std::string(slow, m)) << value;
+        }
+    }
+}
+
+// A name, surname or tax code with a control character anywhere, in any column's place, at the
+// end of the record too, quoted or not, before LF or CRLF: refused; in another column carried.
+TEST(Rows, ControlCharactersInEveryColumn) {
+    const std::vector<std::string> columns = {
+        "nome",     "cognome",    "codice_fiscale", "rendita", "rivalutazione",
+        "aliquota", "detrazione", "percentuale",    "mesi",    "note"};
+    const std::vector<std::string> values = {
+        "ALFA", "BETA", "ABCDEF12G34H567I", "1000,00", "5", "7", "103,29",
+        "100",  "12",   "una nota lunga"};
+    const char *const names[] = {"nome", "cognome", "codice fiscale"};
+    for (std::size_t last = 0; last < columns.size(); ++last) {
+        // The column `last` moved to the end of the header.
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (i != last) {
+                order.push_back(i);
+            }
+        }
+        order.push_back(last);
+        for (const std::string lineEnd : {"\n", "\r\n"}) {
+            std::string header;
+            for (const std::size_t i : order) {
+                header += (header.empty() ? "" : ";") + columns[i];
+            }
+            std::string list = header + lineEnd;
+            std::vector<std::size_t> rowColumn;
+            for (const std::size_t column : order) {
+                for (const char control : {'\x01', '\t', '\x1F', '\x7F'}) {
+                    for (const int where : {0, 1, 2}) {  // start, middle, end of the field
+                        for (const bool quoted : {false, true}) {
+                            std::string row;
+                            for (const std::size_t i : order) {
+                                std::string value = values[i];
+                                if (i == column) {
+                                    value.insert(where == 0   ? 0
+                                                 : where == 1 ? value.size() / 2
+                                                              : value.size(),
+                                                 1, control);
+                                    value = quoted ? "\"" + value + "\"" : value;
+                                }
+                                row += (row.empty() ? "" : ";") + value;
+                            }
+                            list += row + lineEnd;
+                            rowColumn.push_back(column);
+                        }
+                    }
+                }
+            }
+            const Outcome o = RunWith({"--decimal", ","}, list);
+            const std::vector<std::string> lines = Lines(o.out);
+            ASSERT_EQ(lines.size(), rowColumn.size() + 1);
+            for (std::size_t r = 0; r < rowColumn.size(); ++r) {
+                SCOPED_TRACE(lines[r + 1]);
+                const std::size_t column = rowColumn[r];
+                const std::string expected =
+                    column < 3 ? std::string(names[column]) +
+                                     ": contiene un a capo o un carattere di controllo"
+                    : column == 9 ? ";ok"
+                                  : ": non \u00E8 un numero";
+                EXPECT_NE(lines[r + 1].find(expected), std::string::npos);
+            }
         }
     }
 }
@@ -549,7 +730,7 @@ TEST(Arguments, UsageErrorsAreOneLine) {
         {{"--decimal", "\n"}, "non pu\u00F2 essere il separatore decimale"},
         {{"--decimal", "\""}, "non pu\u00F2 essere il separatore decimale"},
         {{"--decimal", ",,"}, "non pu\u00F2 essere il separatore decimale"},
-        {{"--decimal", "\u20AC", "-d", "\u20AC"}, "--delimiter"},
+        {{"-d", "\u20AC"}, "--delimiter"},
         {{"-d", ";", "--decimal", ";"}, "sono entrambi \";\""},
         {{"-d", "x"}, "non pu\u00F2 essere il delimitatore"},
         {{"--encoding", "latin9"}, "--encoding: \"latin9\" non \u00E8 una codifica nota"},
@@ -558,6 +739,32 @@ TEST(Arguments, UsageErrorsAreOneLine) {
         {{"--jobs=x"}, "--jobs: \"x\""},
         {{"--frobnicate"}, "opzione sconosciuta: --frobnicate"},
         {{"a.csv", "b.csv"}, "un solo FILE per volta"},
+        // A repeated option is named, whatever spelling each time.
+        {{"--date", "2006-01-01", "--date", "2007-01-01"},
+         "l'opzione --date \u00E8 data pi\u00F9 volte (\"2006-01-01\" e \"2007-01-01\")"},
+        {{"-o", "a.csv", "--output=b.csv"}, "l'opzione --output \u00E8 data pi\u00F9 volte"},
+        {{"--separator", ",", "--decimal", ","}, "l'opzione --decimal \u00E8 data pi\u00F9 volte"},
+        {{"-j4", "-j", "4"}, "l'opzione --jobs \u00E8 data pi\u00F9 volte"},
+        {{"--pdf", "a.pdf", "--pdf", "b.pdf"}, "l'opzione --pdf \u00E8 data pi\u00F9 volte"},
+        {{"--date", "2006-01-01", "--date"}, "manca il valore di --date"},
+        // Every character a number may carry besides its digits, and no-break spaces: in UTF-8,
+        // and as the Windows-1252 byte, which is no UTF-8.
+        {{"--decimal", "\u20AC"}, "\"\u20AC\" non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "\xA0"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "\u00A0"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "\u202F"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "\x80"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "+"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "E"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "0"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "\t"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "\x7F"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", "\u0081"}, "non pu\u00F2 essere il separatore decimale"},
+        {{"--decimal", ""}, "non pu\u00F2 essere il separatore decimale"},
+        // At most 256 jobs, however large the number.
+        {{"-j", "257"}, "--jobs: \"257\" non va: serve un numero da 1 a 256"},
+        {{"-j", "99999999999999999999"}, "serve un numero da 1 a 256"},
+        {{"-j", "-1"}, "serve un numero da 1 a 256"},
     };
     for (const auto &[arguments, message] : bad) {
         std::FILE *err = TemporaryFile();
@@ -603,6 +810,13 @@ TEST(Arguments, TheConventionsOfCommandLineTools) {
     EXPECT_EQ(parse({"-"}).file, "-");
     EXPECT_TRUE(parse({"-h"}).help);
     EXPECT_TRUE(parse({"--version"}).version);
+    EXPECT_EQ(parse({"-j", "256"}).jobs, 256u);
+    EXPECT_EQ(parse({"-o", "-"}).output, "");
+    EXPECT_EQ(parse({"-q", "-q", "--report", "--report"}).quiet, true);
+    // More cores than jobs allowed: as many jobs as allowed.
+    const auto many = ParseArguments({}, ',', {2026, 12, 22}, 1000, stderr);
+    ASSERT_TRUE(many.has_value());
+    EXPECT_EQ(many->jobs, 256u);
 }
 
 }  // namespace

@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: EUPL-1.2
 // The batch tool as a program: its arguments, files, exit statuses and memory use.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char **environ;
@@ -128,14 +135,16 @@ TEST_F(Cli, SampleFileFromAPathAndFromStandardInput) {
     const Outcome fromPath = RunTool({"--separator", ",", TRIBUTELLO_SAMPLE_CSV});
     EXPECT_EQ(fromPath.status, 0) << fromPath.err;
     EXPECT_EQ(fromPath.err, std::string("tributello-batch: ") + TRIBUTELLO_SAMPLE_CSV +
-                                ": 5 righe lette, 5 accettate, 0 rifiutate\n");
+                                ": 5 righe lette, 5 accettate, 0 rifiutate; separatore decimale "
+                                "\",\"\n");
     EXPECT_NE(fromPath.out.find(";631,71;103,29;315,86;315,86;51,65;ok\n"), std::string::npos);
 
     const Outcome fromStdin = RunTool({"--decimal=,", "-"}, TRIBUTELLO_SAMPLE_CSV);
     EXPECT_EQ(fromStdin.status, 0);
     EXPECT_EQ(fromStdin.out, fromPath.out);
     EXPECT_EQ(fromStdin.err,
-              "tributello-batch: (standard input): 5 righe lette, 5 accettate, 0 rifiutate\n");
+              "tributello-batch: (standard input): 5 righe lette, 5 accettate, 0 rifiutate; "
+              "separatore decimale \",\"\n");
 
     const Outcome reports = RunTool(
         {"--decimal", ",", "--report", "--date", "2010-03-01", "-j", "3", TRIBUTELLO_SAMPLE_CSV});
@@ -167,7 +176,7 @@ TEST_F(Cli, ExitStatusesAndMessages) {
     const Outcome help = RunTool({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Uso: tributello-batch", 0), 0u);
-    EXPECT_EQ(RunTool({"-V"}).out, "tributello-batch 5.0\n");
+    EXPECT_EQ(RunTool({"-V"}).out, "tributello-batch " TRIBUTELLO_VERSION "\n");
 }
 
 // Standard output to a file that takes nothing: every write error ends the run with 2.
@@ -209,6 +218,295 @@ TEST_F(Cli, OutputFileOnlyWhenTheRunSucceeds) {
         << "a temporary file was left behind";
     std::remove(target.c_str());
     rmdir(folder);
+}
+
+// A folder of this test's own, removed with what it holds.
+class Folder {
+public:
+    Folder() {
+        char path[] = "/tmp/tributello-cli-targets-XXXXXX";
+        path_ = mkdtemp(path);
+    }
+    ~Folder() { std::filesystem::remove_all(path_); }
+    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+    // The names in the folder.
+    std::set<std::string> Names() const {
+        std::set<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(path_)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+private:
+    std::string path_;
+};
+
+void Write(const std::string &path, const std::string &text) {
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    std::fputs(text.c_str(), file);
+    std::fclose(file);
+}
+
+struct stat StatusOf(const std::string &path, bool follow = true) {
+    struct stat status {};
+    EXPECT_EQ(follow ? stat(path.c_str(), &status) : lstat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+bool HasPdf() {
+    return RunTool({"--help"}).out.find("--pdf") != std::string::npos;
+}
+
+// Devices, a FIFO and standard output are written where they are, never replaced by a file;
+// a write error there is an error. The devices are made here (mknod needs root, as the printing
+// tests do), so that no fault can replace the system's own.
+TEST_F(Cli, TargetsThatAreNotRegularFilesAreWrittenInPlace) {
+    const Folder folder;
+    const std::string full = folder / "full", null = folder / "null", fifo = folder / "fifo",
+                      out = folder / "stdout";
+    ASSERT_EQ(mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0) << "mknod needs root";
+    ASSERT_EQ(mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(symlink("/proc/self/fd/1", out.c_str()), 0);
+    const std::vector<std::string> sample = {"--decimal", ",", TRIBUTELLO_SAMPLE_CSV};
+    const std::string csv = RunTool(sample).out;
+
+    auto with = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), sample.begin(), sample.end());
+        return arguments;
+    };
+    const Outcome toNull = RunTool(with({"-o", null}));
+    EXPECT_EQ(toNull.status, 0) << toNull.err;
+    const Outcome toFull = RunTool(with({"-o", full}));
+    EXPECT_EQ(toFull.status, 2);
+    EXPECT_NE(toFull.err.find("No space left on device"), std::string::npos) << toFull.err;
+    const Outcome toStdout = RunTool(with({"-o", out}));
+    EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+    EXPECT_EQ(toStdout.out, csv);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // the sample fits the pipe
+    ASSERT_GE(reader, 0);
+    const Outcome toFifo = RunTool(with({"-o", fifo}));
+    EXPECT_EQ(toFifo.status, 0) << toFifo.err;
+    std::string piped(1 << 16, '\0');
+    piped.resize(
+        static_cast<std::size_t>(std::max<ssize_t>(read(reader, piped.data(), piped.size()), 0)));
+    close(reader);
+    EXPECT_EQ(piped, csv);
+    if (HasPdf()) {
+        const Outcome pdfToFull =
+            RunTool(with({"--report", "--pdf", full}), "/dev/null", "/dev/null");
+        EXPECT_EQ(pdfToFull.status, 2) << pdfToFull.err;
+    }
+    EXPECT_TRUE(S_ISCHR(StatusOf(full).st_mode));
+    EXPECT_TRUE(S_ISCHR(StatusOf(null).st_mode));
+    EXPECT_TRUE(S_ISFIFO(StatusOf(fifo).st_mode));
+    EXPECT_TRUE(S_ISLNK(StatusOf(out, false).st_mode));
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"fifo", "full", "null", "stdout"}));
+}
+
+// An existing file keeps its mode, owner and group; through a link, the file it names is
+// replaced and the link stays; a file without any write permission is refused, also as root.
+TEST_F(Cli, ExistingTargetsKeepWhatTheyWere) {
+    const Folder folder;
+    const std::vector<std::string> sample = {"--decimal", ",", TRIBUTELLO_SAMPLE_CSV};
+    const std::string csv = RunTool(sample).out;
+    auto onto = [&](const std::string &target) {
+        std::vector<std::string> arguments = {"-o", target};
+        arguments.insert(arguments.end(), sample.begin(), sample.end());
+        return RunTool(arguments);
+    };
+    const std::string secret = folder / "codici.csv";
+    Write(secret, "old\n");
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    ASSERT_EQ(chown(secret.c_str(), 1234, 5678), 0) << "chown needs root";
+    EXPECT_EQ(onto(secret).status, 0);
+    EXPECT_EQ(Slurp(secret), csv);
+    const struct stat kept = StatusOf(secret);
+    EXPECT_EQ(kept.st_mode & 07777, 0600u);
+    EXPECT_EQ(kept.st_uid, 1234u);
+    EXPECT_EQ(kept.st_gid, 5678u);
+
+    const std::string readOnly = folder / "sola-lettura.csv";
+    Write(readOnly, "old\n");
+    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    const Outcome refused = onto(readOnly);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("sola-lettura.csv: il file \u00E8 di sola lettura"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(Slurp(readOnly), "old\n");
+
+    // Links, relative and absolute, and one to a file not yet there.
+    const std::string named = folder / "vero.csv", link = folder / "collegamento.csv",
+                      chain = folder / "catena.csv", dangling = folder / "nuovo.csv";
+    Write(named, "old\n");
+    ASSERT_EQ(symlink("vero.csv", link.c_str()), 0);
+    ASSERT_EQ(symlink(link.c_str(), chain.c_str()), 0);
+    ASSERT_EQ(symlink("creato.csv", dangling.c_str()), 0);
+    EXPECT_EQ(onto(chain).status, 0);
+    EXPECT_EQ(onto(dangling).status, 0);
+    EXPECT_EQ(Slurp(named), csv);
+    EXPECT_EQ(Slurp(folder / "creato.csv"), csv);
+    for (const std::string &name : {link, chain, dangling}) {
+        EXPECT_TRUE(S_ISLNK(StatusOf(name, false).st_mode)) << name;
+    }
+
+    // A file of two names: both have the output.
+    const std::string first = folder / "primo.csv", second = folder / "secondo.csv";
+    Write(first, "old\n");
+    ASSERT_EQ(::link(first.c_str(), second.c_str()), 0);
+    EXPECT_EQ(onto(first).status, 0);
+    EXPECT_EQ(Slurp(second), csv);
+    EXPECT_EQ(StatusOf(first).st_ino, StatusOf(second).st_ino);
+
+    // A new file: the permissions of a new file under the umask.
+    const mode_t mask = umask(027);
+    const Outcome created = onto(folder / "creato-ora.csv");
+    umask(mask);
+    EXPECT_EQ(created.status, 0);
+    EXPECT_EQ(StatusOf(folder / "creato-ora.csv").st_mode & 07777, 0640u);
+    EXPECT_EQ(folder.Names(),
+              (std::set<std::string>{"codici.csv", "sola-lettura.csv", "vero.csv",
+                                     "collegamento.csv", "catena.csv", "nuovo.csv", "creato.csv",
+                                     "primo.csv", "secondo.csv", "creato-ora.csv"}));
+}
+
+// -o and --pdf: both are put in place only when both were written, a temporary file never
+// stays, and one file named twice is a usage error.
+TEST_F(Cli, TwoOutputsTogetherOrNotAtAll) {
+    if (!HasPdf()) {
+        GTEST_SKIP() << "this build has no --pdf";
+    }
+    const Folder folder;
+    const std::string keep = folder / "tieni.csv", pdf = folder / "p.pdf",
+                      dir = folder / "cartella";
+    Write(keep, "old\n");
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    ASSERT_EQ(mknod((folder / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+    ASSERT_EQ(symlink("tieni.csv", (folder / "altro-nome.csv").c_str()), 0);
+    const std::vector<std::vector<std::string>> failing = {
+        {"--pdf", dir, "-o", keep},
+        {"--pdf", pdf, "-o", dir},
+        {"--pdf", folder / "full", "-o", keep},
+    };
+    for (std::vector<std::string> arguments : failing) {
+        arguments.insert(arguments.end(), {"--decimal", ",", TRIBUTELLO_SAMPLE_CSV});
+        const Outcome outcome = RunTool(arguments);
+        EXPECT_EQ(outcome.status, 2) << arguments[1] << " " << arguments[3];
+        EXPECT_EQ(Slurp(keep), "old\n") << arguments[1];
+        EXPECT_EQ(folder.Names(),
+                  (std::set<std::string>{"altro-nome.csv", "cartella", "full", "tieni.csv"}))
+            << arguments[1] << " " << arguments[3];
+    }
+    // The same file by one name, by a path through ".", through a link; a file not yet there.
+    const std::vector<std::pair<std::string, std::string>> twice = {
+        {keep, keep},
+        {keep, folder / "./tieni.csv"},
+        {folder / "altro-nome.csv", keep},
+        {pdf, pdf},
+    };
+    for (const auto &[output, samePdf] : twice) {
+        const Outcome clash =
+            RunTool({"-o", output, "--pdf", samePdf, "--decimal", ",", TRIBUTELLO_SAMPLE_CSV});
+        EXPECT_EQ(clash.status, 2) << output << " " << samePdf;
+        EXPECT_NE(clash.err.find("sono lo stesso file"), std::string::npos) << clash.err;
+        EXPECT_NE(clash.err.find("--help"), std::string::npos) << clash.err;
+        EXPECT_EQ(Slurp(keep), "old\n") << samePdf;
+    }
+    // Standard output by a link of this folder's, as /dev/stdout is one: the system's own stays
+    // out of reach of a fault.
+    ASSERT_EQ(symlink("/proc/self/fd/1", (folder / "stdout").c_str()), 0);
+    const Outcome toStdout =
+        RunTool({"--pdf", folder / "stdout", "--decimal", ",", TRIBUTELLO_SAMPLE_CSV});
+    EXPECT_EQ(toStdout.status, 2);
+    EXPECT_EQ(toStdout.out, "");
+    EXPECT_NE(toStdout.err.find("\u00E8 lo standard output"), std::string::npos) << toStdout.err;
+    EXPECT_TRUE(S_ISLNK(StatusOf(folder / "stdout", false).st_mode));
+    EXPECT_EQ(folder.Names(),
+              (std::set<std::string>{"altro-nome.csv", "cartella", "full", "stdout", "tieni.csv"}));
+}
+
+// A run that accepts no row writes no PDF: no blank page, and what stood under the name stays.
+TEST_F(Cli, NoPdfWithoutAnAcceptedRow) {
+    if (!HasPdf()) {
+        GTEST_SKIP() << "this build has no --pdf";
+    }
+    const Folder folder;
+    const std::string header =
+        "nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;mesi\n";
+    Write(folder / "vuoto.csv", header);
+    Write(folder / "rifiutate.csv", header + ";SENZA;NOME;1000;5;7;0;100;12\n");
+    Write(folder / "vecchio.pdf", "old\n");
+    for (const auto &[list, status] :
+         {std::pair<std::string, int>{"vuoto.csv", 0}, {"rifiutate.csv", 1}}) {
+        for (const std::string pdf : {"nuovo.pdf", "vecchio.pdf"}) {
+            const Outcome outcome =
+                RunTool({"--decimal", ",", "--pdf", folder / pdf, folder / list});
+            EXPECT_EQ(outcome.status, status) << list;
+            EXPECT_NE(outcome.err.find(pdf + ": nessuna riga accettata, il PDF non \u00E8 stato "
+                                             "scritto\n"),
+                      std::string::npos)
+                << outcome.err;
+        }
+    }
+    EXPECT_EQ(Slurp(folder / "vecchio.pdf"), "old\n");
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"vuoto.csv", "rifiutate.csv", "vecchio.pdf"}));
+}
+
+// A signal that ends a run with -o leaves the target as it was and no temporary file beside it;
+// the program ends by that signal. The list comes through a pipe kept open, so that the run is
+// still reading when the signal comes.
+TEST_F(Cli, SignalsRemoveTheTemporaryFile) {
+    const Folder folder;
+    const std::string target = folder / "uscita.csv";
+    Write(target, "old\n");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(strsignal(signal));
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], 0);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t all;
+        sigfillset(&all);
+        posix_spawnattr_setsigdefault(&attributes, &all);  // none ignored, as from a terminal
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        std::vector<std::string> copies = {TRIBUTELLO_BATCH_COMMAND};
+        for (const char *word : {"--decimal", ",", "-o"}) {
+            copies.push_back(word);
+        }
+        copies.push_back(target);
+        std::vector<char *> argv;
+        for (auto &a : copies) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        close(pipeEnds[0]);
+        const std::string rows = Slurp(kBigList);
+        ASSERT_EQ(write(pipeEnds[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+        // Until the temporary file is there, and a little more for the rows to be written.
+        for (int wait = 0; wait < 1000 && folder.Names().size() < 2; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(folder.Names().size(), 2u) << "no temporary file";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(pipeEnds[1]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(folder.Names(), (std::set<std::string>{"uscita.csv"}));
+        EXPECT_EQ(Slurp(target), "old\n");
+    }
 }
 
 // Writes a list of `rows` typical rows with the line end `end`; returns its path.

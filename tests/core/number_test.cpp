@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,149 @@ TEST(ReadNumber, LongDigitStringsRoundStepByStep) {
         }
         expected = ScalePowerOfTen(expected, -fraction);
         EXPECT_EQ(ReadNumber(text, ','), expected) << text;
+    }
+}
+
+// A number as spreadsheets write it, made plain for the number rule.
+TEST(SpreadsheetNumber, TakesTheStrictFormsOnly) {
+    struct Case {
+        const char *text;
+        char separator;
+        const char *plain;  // what the number rule reads
+    };
+    const Case cases[] = {
+        {"1.234,56", ',', "1234,56"},
+        {"\x80 1.234,56", ',', "1234,56"},
+        {"1.234,56 \x80", ',', "1234,56"},
+        {"  \x80\x31.234.567", ',', "1234567"},
+        {"-1.000", ',', "-1000"},
+        {"1,234.56", '.', "1234.56"},
+        {"\x80 12", ',', "12"},
+        {"12\x80", '.', "12"},
+        // it-IT currency (ICU, spreadsheets): no-break spaces; a narrow one as grouping; Excel's
+        // negative currency, the sign before the euro sign.
+        {"1.234,56\xA0\x80", ',', "1234,56"},
+        {"\x80\xA0\x31.234,56", ',', "1234,56"},
+        {"1\xA0\x32\x33\x34,56", ',', "1234,56"},
+        {"-\x80 1.234,56", ',', "-1234,56"},
+        {"- \x80 1.234,56", ',', "-1234,56"},
+        {"\x80 -1.234,56", ',', "-1234,56"},
+        // Looser forms stay as they are, and the number rule refuses them.
+        {"1.23,4", ',', "1.23,4"},
+        {"1.23.456,7", ',', "1.23.456,7"},
+        {"1.234.56,7", ',', "1.234.56,7"},
+        {"1234.567,8", ',', "1234.567,8"},
+        {"1.2345", ',', "1.2345"},
+        {".123", ',', ".123"},
+        {"1,234.5", ',', "1,234.5"},
+        {"1.234,5.6", ',', "1.234,5.6"},
+        {"1.234\xA0\x35\x36\x37", ',', "1.234\xA0\x35\x36\x37"},
+        {"\x80 1 \x80", ',', "\x80 1 \x80"},
+        {"1\x80\x32", ',', "1\x80\x32"},
+        {"-\x80 -1", ',', "-\x80 -1"},
+        {"1.234", '\xB7', "1.234"},
+        {"1234,5", ',', "1234,5"},
+        // No spreadsheet writes a leading 0 group.
+        {"0.500", ',', "0.500"},
+        {"\x80 0.250", ',', "\x80 0.250"},
+        {"000.001", ',', "000.001"},
+        {"0,500", '.', "0,500"},
+    };
+    for (const Case &c : cases) {
+        std::string scratch;
+        EXPECT_EQ(SpreadsheetNumber(c.text, c.separator, true, scratch), c.plain) << c.text;
+    }
+    // Without a known separator the euro sign goes, and the grouping stays for the rule to refuse.
+    std::string scratch;
+    EXPECT_EQ(SpreadsheetNumber("\x80 1.234,56", ',', false, scratch), "\x80 1.234,56");
+    EXPECT_EQ(SpreadsheetNumber("\x80 1234,56", ',', false, scratch), "1234,56");
+}
+
+TEST(DecimalSeparatorClue, TellsTheSeparatorWhereOnlyOneReading) {
+    const std::pair<const char *, SeparatorClue> cases[] = {
+        {"4,75", SeparatorClue::kComma},
+        {"4,7500", SeparatorClue::kComma},
+        {"1000,00", SeparatorClue::kComma},
+        {",750", SeparatorClue::kComma},
+        {"0,750", SeparatorClue::kComma},
+        {"1234,567", SeparatorClue::kComma},
+        {"1.234,56", SeparatorClue::kComma},
+        {"\x80 1.234.567", SeparatorClue::kComma},
+        {"103.29 \x80", SeparatorClue::kFullStop},
+        {"1,234.56", SeparatorClue::kFullStop},
+        {"1,234,567", SeparatorClue::kFullStop},
+        {"1,5e3", SeparatorClue::kComma},
+        {"4,750", SeparatorClue::kAmbiguous},
+        {"-1.234", SeparatorClue::kAmbiguous},
+        {"\x80 12,000", SeparatorClue::kAmbiguous},
+        {"1000", SeparatorClue::kNone},
+        {"", SeparatorClue::kNone},
+        {"x", SeparatorClue::kNone},
+        {"1,234.5,6", SeparatorClue::kNone},
+        {"1.23.456", SeparatorClue::kNone},
+    };
+    for (const auto &[text, clue] : cases) {
+        EXPECT_EQ(DecimalSeparatorClue(text), clue) << text;
+    }
+}
+
+// The one-pass path (up to 19 digits and a separator, nothing else) against the general one,
+// which a leading blank forces: the same bits for every text.
+TEST(ReadNumber, TheOnePassPathReadsAsTheGeneralOne) {
+    std::vector<std::string> texts = {"0",
+                                      "7",
+                                      ",",
+                                      ",5",
+                                      "5,",
+                                      "00,00",
+                                      "1,05",
+                                      "0,005",
+                                      "1000,00",
+                                      "9999999999999999999",
+                                      "99999999999999999999",
+                                      "1844674407370955161,6",
+                                      ",0000000000000000001",
+                                      "1,2,3"};
+    // 19 digits with the separator at every place, and 0,005 steps around every power of ten.
+    const std::string nines(19, '9');
+    for (std::size_t at = 0; at <= nines.size(); ++at) {
+        texts.push_back(nines.substr(0, at) + "," + nines.substr(at));
+    }
+    for (int power = 0; power <= 18; ++power) {
+        for (const char *step : {"995", "000", "005", "010"}) {
+            texts.push_back((power == 0 ? std::string("0") : "9" + std::string(power - 1, '9')) +
+                            "," + step);
+            texts.push_back("1" + std::string(power, '0') + "," + step);
+        }
+    }
+    std::mt19937_64 random(1993);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        const int length = 1 + static_cast<int>(random() % 20);
+        for (int k = 0; k < length; ++k) {
+            text.push_back(static_cast<char>('0' + random() % 10));
+        }
+        if (random() % 4 != 0) {
+            text.insert(random() % (text.size() + 1), 1, ',');
+        }
+        texts.push_back(text);
+    }
+    for (const std::string &text : texts) {
+        SCOPED_TRACE(text);
+        bool fast = true, general = true;
+        Wide a = 0, b = 0;
+        try {
+            a = ReadNumber(text, ',');
+        } catch (const ConversionError &) {
+            fast = false;
+        }
+        try {
+            b = ReadNumber(" " + text, ',');
+        } catch (const ConversionError &) {
+            general = false;
+        }
+        ASSERT_EQ(fast, general);
+        ASSERT_EQ(testing::Hex(BitsOf(a)), testing::Hex(BitsOf(b)));
     }
 }
 

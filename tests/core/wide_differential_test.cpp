@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: EUPL-1.2
 // The software extended format against the x87 unit, operation by operation, on operands drawn
 // at random with a bias toward the cases that break roundings; any difference in the bits fails.
-// TRIBUTELLO_WIDE_OPERATIONS sets how many operations of each kind are tried (10^6 by default).
+// TRIBUTELLO_WIDE_OPERATIONS sets how many operations of each kind are tried (10^6 by default);
+// TRIBUTELLO_WIDE_SEED the operands: a number replays that seed, "random" draws a new one (the
+// long level, so that repeated long runs cover new operands); without it every run tries the
+// same operands.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "wide_operations.h"
 
@@ -20,17 +26,29 @@ long OperationsPerKind() {
     return setting != nullptr ? std::atol(setting) : 1'000'000;
 }
 
+// The seed of the whole run, printed once so that a failure can be replayed.
+std::uint64_t RunSeed() {
+    static const std::uint64_t seed = [] {
+        const char *setting = std::getenv("TRIBUTELLO_WIDE_SEED");
+        std::uint64_t chosen = 20261222;
+        if (setting != nullptr && std::string_view(setting) == "random") {
+            std::random_device device;
+            chosen = (std::uint64_t{device()} << 32 | device()) % 1'000'000'000'000;
+        } else if (setting != nullptr) {
+            chosen = std::strtoull(setting, nullptr, 10);
+        }
+        std::printf("TRIBUTELLO_WIDE_SEED=%llu\n", static_cast<unsigned long long>(chosen));
+        return chosen;
+    }();
+    return seed;
+}
+
 class SoftWideAgainstX87 : public ::testing::TestWithParam<Operation> {};
 
 TEST_P(SoftWideAgainstX87, SameBits) {
     const Operation operation = GetParam();
-    // A seed of its own for each kind, and a different one on every run of the long level, so
-    // that repeated long runs cover new operands; the seed is printed to replay a failure.
-    const char *seedSetting = std::getenv("TRIBUTELLO_WIDE_SEED");
-    const std::uint64_t seed =
-        (seedSetting != nullptr ? std::strtoull(seedSetting, nullptr, 10) : 20261222) * 31 +
-        static_cast<std::uint64_t>(operation);
-    std::mt19937_64 random(seed);
+    // A seed of its own for each kind, made from the run's.
+    std::mt19937_64 random(RunSeed() * 31 + static_cast<std::uint64_t>(operation));
     const long count = OperationsPerKind();
     int differences = 0;
     for (long i = 0; i < count && differences < 10; ++i) {
@@ -39,9 +57,9 @@ TEST_P(SoftWideAgainstX87, SameBits) {
         const Outcome x87 = Evaluate<long double>(operation, operands);
         if (soft != x87) {
             ++differences;
-            ADD_FAILURE() << "seed " << seed << ", operation " << i << ":\n  software "
-                          << FormatVector(operation, operands, soft) << "\n  x87      "
-                          << FormatVector(operation, operands, x87);
+            ADD_FAILURE() << "TRIBUTELLO_WIDE_SEED=" << RunSeed() << ", operation " << i
+                          << ":\n  software " << FormatVector(operation, operands, soft)
+                          << "\n  x87      " << FormatVector(operation, operands, x87);
         }
     }
 }

@@ -384,14 +384,14 @@ std::optional<std::uint64_t> ParseWord(std::string_view text) {
 std::string FormatVector(Operation operation, const Operands &operands, const Outcome &outcome) {
     std::string line = Name(operation);
     if (TakesWord(operation)) {
-        line += " " + Hex(operands.word);
+        line.append(" ").append(Hex(operands.word));
     } else {
-        line += " " + Hex(operands.a);
+        line.append(" ").append(Hex(operands.a));
         if (TakesTwo(operation)) {
-            line += " " + Hex(operands.b);
+            line.append(" ").append(Hex(operands.b));
         }
     }
-    return line + " = " + Hex(outcome.first) + " " + Hex(outcome.second);
+    return line.append(" = ").append(Hex(outcome.first)).append(" ").append(Hex(outcome.second));
 }
 
 std::optional<Vector> ParseVector(std::string_view line) {

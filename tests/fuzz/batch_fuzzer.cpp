@@ -52,15 +52,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             Check(!messages.empty(), "a failed run without a message");
             continue;
         }
-        // The summary: "tributello-batch: f.csv: R righe lette, A accettate, F rifiutate".
-        const std::size_t at = messages.rfind("tributello-batch: f.csv: ");
-        Check(at != std::string::npos, "no summary");
+        // The summary, "tributello-batch: f.csv: R righe lette, A accettate, F rifiutate...", is
+        // one line among the messages; the hint about the other separator may follow it.
         long rows = -1, accepted = -1, refused = -1;
-        const std::string summary = messages.substr(at + 25);
-        char word[3][32];
-        Check(std::sscanf(summary.c_str(), "%ld %31s %31s %ld %31s %ld", &rows, word[0], word[1],
-                          &accepted, word[2], &refused) == 6,
-              "a summary that does not read");
+        int summaries = 0;
+        for (std::size_t start = 0, end; start < messages.size(); start = end + 1) {
+            end = messages.find('\n', start);
+            end = end == std::string::npos ? messages.size() : end;
+            const std::string line = messages.substr(start, end - start);
+            const std::string prefix = "tributello-batch: f.csv: ";
+            char word[3][32];
+            long r = -1, a = -1, f = -1;
+            if (line.rfind(prefix, 0) == 0 &&
+                std::sscanf(line.c_str() + prefix.size(), "%ld %31s %31s %ld %31s %ld", &r, word[0],
+                            word[1], &a, word[2], &f) == 6 &&
+                std::string(word[1]).rfind("lett", 0) == 0) {
+                rows = r, accepted = a, refused = f;
+                ++summaries;
+            }
+        }
+        Check(summaries == 1, "not one summary");
         Check(rows == accepted + refused, "rows neither accepted nor refused");
         Check((refused > 0) == (status == kSomeRefused), "the status and the refusals disagree");
     }

@@ -6,7 +6,7 @@
 # package leaves none of its files behind. Meant for a fresh Debian 12 machine, as root: it
 # installs and removes packages. From the project's root, on a brand-new Debian 12 root:
 #   scripts/package.sh && cp build/tributello_*.deb /dev/shm/ &&
-#   ../shared/tools/fresh-machine . 'tests/package/install_test.sh /dev/shm/tributello_5.0_amd64.deb'
+#   ../shared/tools/fresh-machine . 'tests/package/install_test.sh /dev/shm/tributello_*_amd64.deb'
 # Usage: install_test.sh PACKAGE.deb
 set -euo pipefail
 deb=$(realpath "$1")

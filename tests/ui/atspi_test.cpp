@@ -2,8 +2,8 @@
 // The real program's window as a screen reader meets it: the program runs on the display of
 // with_x11.sh, with the desktop's accessibility bus of with_atspi.sh, and this test reads its
 // accessible tree from outside, over AT-SPI (D-Bus), as Orca does. Every control must be there
-// with its role and a name, the report area named as the report and the window a frame with its
-// title.
+// with its role and a name, the report area named as the report, the window a frame with its
+// title, and the texts of the two status bars (the hint, the clock) readable below them.
 // Usage: ui_atspi_test PROGRAM
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,18 @@ private:
     QDBusConnection bus_;
 };
 
+// The names of the labels below the status bar named `bar`: the texts it shows.
+std::vector<std::string> BarTexts(const std::vector<Node> &tree, const std::string &bar) {
+    std::vector<std::string> texts;
+    for (const Node &n : tree) {
+        if (n.parent >= 0 && tree[n.parent].role == "status bar" && tree[n.parent].name == bar &&
+            n.role == "label") {
+            texts.push_back(n.name);
+        }
+    }
+    return texts;
+}
+
 QDBusConnection AccessibilityBus() {
     QDBusMessage call = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
                                                        "org.a11y.Bus", "GetAddress");
@@ -155,8 +168,10 @@ TEST(AtSpi, EveryControlHasItsRoleAndName) {
                 reader.Walk(app, 0, -1, tree);
             }
         }
-        // The whole window: the frame and the last control the form description creates.
-        if (tree.size() > 20) {
+        // The whole window: the frame and the last control the form description creates, and
+        // the clock after its first tick.
+        if (tree.size() > 20 && !BarTexts(tree, "Data e ora").empty() &&
+            BarTexts(tree, "Data e ora").front() != "") {
             break;
         }
         QThread::msleep(200);
@@ -226,6 +241,16 @@ TEST(AtSpi, EveryControlHasItsRoleAndName) {
         }
         EXPECT_EQ(found, 1) << c.role << " [" << c.name << "]";
     }
+
+    // Each status bar's text is there as its one child: the hint (whatever is under the pointer
+    // now) and the clock.
+    EXPECT_EQ(BarTexts(tree, "Suggerimento").size(), 1u);
+    const std::vector<std::string> clockText = BarTexts(tree, "Data e ora");
+    ASSERT_EQ(clockText.size(), 1u);
+    EXPECT_TRUE(std::regex_match(
+        clockText[0], std::regex(" Sono le  [0-2][0-9]:[0-5][0-9]:[0-6][0-9]   di  [^ ]+ "
+                                 "[0-3][0-9]/[^/]+/[0-9]{4}")))
+        << clockText[0];
 
     // Nothing on the window, nor in its panel, is left without a name.
     for (const Node &n : tree) {

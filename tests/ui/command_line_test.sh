@@ -57,11 +57,21 @@ run env QT_QPA_PLATFORM=offscreen "${emulator[@]}" "$program" --no-such-option
 run timeout 3 "${emulator[@]}" "$program" -platform offscreen -style Fusion
 [ "$status" = 124 ] || fail "-platform offscreen -style Fusion: status $status [$err]"
 
-# A full-stop system refuses the sample's "1000,00"; LC_NUMERIC alone brings the comma back.
+# The batch tool takes the system's separator from LC_NUMERIC where a list's numbers do not tell
+# theirs: a list of whole numbers is summed up with the system's; the sample's "1000,00" tells
+# its own comma whatever the system says.
+integers=$(mktemp)
+trap 'rm -f "$integers"' EXIT
+printf 'nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;mesi\nA;B;C;1000;5;4;0;100;12\n' >"$integers"
+run env LC_ALL= LANG=en_US.UTF-8 "${emulator[@]}" "$batch" "$integers"
+[[ $status = 0 && $err == *'separatore decimale "." (quello del sistema)'* ]] ||
+    fail "en_US: status $status [$err]"
+run env LC_ALL= LANG=en_US.UTF-8 LC_NUMERIC=it_IT.UTF-8 "${emulator[@]}" "$batch" "$integers"
+[[ $status = 0 && $err == *'separatore decimale "," (quello del sistema)'* ]] ||
+    fail "en_US with LC_NUMERIC=it_IT.UTF-8: status $status [$err]"
 run env LC_ALL= LANG=en_US.UTF-8 "${emulator[@]}" "$batch" "$sample"
-[ "$status" = 1 ] || fail "en_US: the batch tool accepted the sample's commas (status $status)"
-run env LC_ALL= LANG=en_US.UTF-8 LC_NUMERIC=it_IT.UTF-8 "${emulator[@]}" "$batch" "$sample"
-[ "$status" = 0 ] || fail "en_US with LC_NUMERIC=it_IT.UTF-8: status $status [$err]"
+[[ $status = 0 && $err == *'separatore decimale "," (dall'"'"'elenco)'* ]] ||
+    fail "en_US, the sample: status $status [$err]"
 
 [ "$failures" = 0 ] || exit 1
 echo "command line: ok"

@@ -14,6 +14,12 @@ const QString kNomeVuoto = QString::fromUtf8("Il campo NOME \nnon può lasciato 
 const QString kCognomeVuoto = QString::fromUtf8("Il campo COGNOME \nnon può lasciato vuoto!!");
 const QString kCodiceVuoto =
     QString::fromUtf8("Il campo CODICE FISCALE\nnon può essere lasciato vuoto!!");
+const QString kNomeControllo =
+    QString::fromUtf8("Il campo NOME \ncontiene un a capo o un carattere di controllo!!");
+const QString kCognomeControllo =
+    QString::fromUtf8("Il campo COGNOME \ncontiene un a capo o un carattere di controllo!!");
+const QString kCodiceControllo =
+    QString::fromUtf8("Il campo CODICE FISCALE\ncontiene un a capo o un carattere di controllo!!");
 const QString kZero =
     QString::fromUtf8("L'importo dell'ICI da pagare\nè risultato ZERO o NEGATIVO!!");
 const QString kPercentuale = QString::fromUtf8(
@@ -130,6 +136,28 @@ INSTANTIATE_TEST_SUITE_P(
                       EmptyNameCase{"NomeAndCognome", "", "", "CF", 0, &kNomeVuoto},
                       EmptyNameCase{"AllThree", "", "", "", 0, &kNomeVuoto}),
     [](const auto &info) { return std::string(info.param.title); });
+
+// A name holding a tab or another control character is refused as the batch tool refuses it,
+// once no name is empty, with the same silent warning and focus.
+INSTANTIATE_TEST_SUITE_P(
+    ControlCharacters, EmptyName,
+    ::testing::Values(EmptyNameCase{"TabInNome", "AL\tFA", "BETA", "CF", 0, &kNomeControllo},
+                      EmptyNameCase{"EscapeInCognome", "ALFA", "BE\x1bTA", "CF", 1,
+                                    &kCognomeControllo},
+                      EmptyNameCase{"C1InCodice", "ALFA", "BETA", "CF\u0085", 2, &kCodiceControllo},
+                      EmptyNameCase{"EmptyBeforeControl", "AL\tFA", "", "CF", 1, &kCognomeVuoto}),
+    [](const auto &info) { return std::string(info.param.title); });
+
+// Names that Windows-1252 cannot hold stay as typed in the report.
+TEST_F(Compute, NamesOutsideWindows1252StayAsTyped) {
+    Fill(QString::fromUtf8("ŁUKASZ"), QString::fromUtf8("中文"), QString::fromUtf8("ŻÓŁW"),
+         kBuilding);
+    WindowTest::Compute();
+    EXPECT_TRUE(log.empty());
+    ASSERT_EQ(MemoLines().size(), 23);
+    EXPECT_EQ(MemoLines()[1], QString::fromUtf8(" Signor ŁUKASZ  中文"));
+    EXPECT_EQ(MemoLines()[2], QString::fromUtf8(" Codice Fiscale  ŻÓŁW"));
+}
 
 // The warning box itself, answered each way a user can close it: every answer lets the command
 // go on.

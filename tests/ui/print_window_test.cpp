@@ -72,6 +72,18 @@ TEST_F(PrintFromWindow, StampaPrintsTheReportAreaOnOnePage) {
     EXPECT_EQ(MemoLines(), report);
 }
 
+// Names outside Windows-1252 go on paper as typed.
+TEST_F(PrintFromWindow, NamesOutsideWindows1252AsTyped) {
+    Fill(QString::fromUtf8("ŁUKASZ"), QString::fromUtf8("ŻÓŁW"), "CF", kBuilding);
+    Compute();
+    const QList<CupsJob> jobs = ClickStampa();
+    ASSERT_EQ(jobs.size(), 1);
+    const QList<cupstest::PdfLine> lines =
+        cupstest::ReadLines(CupsSandbox::SpoolDocument(jobs[0].id));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[1].text, QString::fromUtf8("Signor ŁUKASZ ŻÓŁW"));
+}
+
 TEST_F(PrintFromWindow, WithoutADefaultPrinterTheInputErrorBoxResetsTheNumbers) {
     Fill("ALFA", "BETA", "ABCDEF12G34H567I", kBuilding);
     Compute();

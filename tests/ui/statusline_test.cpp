@@ -55,8 +55,8 @@ TEST(ClockText, SeparatorsLongerThanOneCharacterFallBack) {
     const QLocale hungarian("hu_HU");
     ASSERT_TRUE(hungarian.dateFormat(QLocale::ShortFormat).contains(". "));
     const ui::ClockSettings settings = ui::ClockSettingsFor(hungarian);
-    EXPECT_EQ(settings.dateSeparator, u'/');
-    EXPECT_EQ(settings.timeSeparator, u':');
+    EXPECT_EQ(settings.dateSeparator, "/");
+    EXPECT_EQ(settings.timeSeparator, ":");
 }
 
 class StatusLine : public WindowTest {

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "cp1252.h"
+#include "window.h"
 #include "window_support.h"
 
 namespace tributello::testing {
@@ -327,6 +329,29 @@ TEST_F(Window, NameFieldsKeepUpperCase) {
     form->LEdit2->clear();
     form->LEdit2->insert(QString::fromUtf8("weiß µ ÿ"));
     EXPECT_EQ(form->LEdit2->text(), QString::fromUtf8("WEIß µ Ÿ"));
+}
+
+// The model's rule against Qt's case tables, for every character of the basic plane: a character
+// becomes its upper case exactly where that is another single character of Windows-1252.
+TEST(UpperCaseName, AgreesWithQtOnEveryCharacter) {
+    QString all, expected;
+    for (char32_t c = 1; c < 0x10000; ++c) {
+        const QChar ch(static_cast<char16_t>(c));
+        if (ch.isSurrogate()) {
+            continue;
+        }
+        const QString upper = QString(ch).toUpper();
+        const auto single = Utf8ToCp1252(upper.toStdString());
+        all += ch;
+        expected += upper != QString(ch) && upper.size() == 1 && single && *single != "?"
+                        ? upper
+                        : QString(ch);
+    }
+    const QString actual = QString::fromStdString(model::UpperCaseName(all.toStdString()));
+    ASSERT_EQ(actual.size(), expected.size());
+    for (qsizetype i = 0; i < actual.size(); ++i) {
+        EXPECT_EQ(actual[i], expected[i]) << "U+" << std::hex << int(all[i].unicode());
+    }
 }
 
 // Typing into the report area changes nothing; its text can be selected and copied.

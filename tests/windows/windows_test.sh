@@ -5,8 +5,9 @@
 # user's regional settings (the locale wine derives from LANG / LC_ALL, and the user's own choice
 # in the registry); its standard streams and files carry bytes unchanged (CRLF and LF line ends,
 # a quoted line break, a Ctrl-Z byte), so that its output, messages and exit status are the Linux
-# tool's byte for byte; and it opens files named outside the code page and prints their names in
-# UTF-8. Fails when wine cannot start the tool.
+# tool's byte for byte; it opens files named outside the code page and prints their names in
+# UTF-8; and -o refuses a read-only file, writes NUL in place and leaves no temporary file, also
+# on Ctrl-C. Fails when wine cannot start the tool.
 # Usage: windows_test.sh LINUX_TOOL OBJDUMP SCRATCH_DIR TOOL.exe RUNNER...
 #   RUNNER... is the command that runs a Windows program, e.g. cmake/wine-run.sh PREFIX.
 set -euo pipefail
@@ -170,8 +171,58 @@ for file in immobili-città.csv elenco-Łódź-東京.csv; do
     same "reports-name-$file" 1 /dev/null --separator , --report --date 2006-05-10 "$run/$file"
 done
 same missing-file 2 /dev/null --separator , "$run/manca-città-東京.csv"
-same euro-separator 1 /dev/null --separator € "$mixed"
+same euro-separator 2 /dev/null --separator € "$mixed"
 same unknown-option 2 /dev/null --città "$mixed"
+same repeated-option 2 /dev/null --date 2006-01-01 --date 2007-01-01 "$mixed"
+
+# -o: an existing file replaced, a read-only one refused and left as it was, a device (NUL,
+# /dev/null on Linux) written where it is; no temporary file stays.
+outputs=$run/outputs
+mkdir -p "$outputs"
+for tool in linux windows; do
+    echo old >"$outputs/$tool.csv"
+done
+capture "$run/existing-target.linux" /dev/null "$linux" --separator , -o "$outputs/linux.csv" "$mixed"
+capture "$run/existing-target.windows" /dev/null windows --separator , -o "$outputs/windows.csv" \
+    "$mixed"
+compare existing-target 1
+cmp -s "$outputs/linux.csv" "$outputs/windows.csv" ||
+    fail "existing-target: the Windows tool's -o file differs from the Linux tool's"
+echo old >"$outputs/sola-lettura.csv"
+chmod 444 "$outputs/sola-lettura.csv"
+same read-only-target 2 /dev/null --separator , -o "$outputs/sola-lettura.csv" "$mixed"
+[ "$(cat "$outputs/sola-lettura.csv")" = old ] || fail "read-only-target: the file was replaced"
+capture "$run/device-target.linux" /dev/null "$linux" --separator , -o /dev/null "$mixed"
+# NUL names the device in every folder.
+capture "$run/device-target.windows" /dev/null windows --separator , -o "$outputs/NUL" "$mixed"
+compare device-target 1
+names=$(cd "$outputs" && echo *)
+[ "$names" = "linux.csv sola-lettura.csv windows.csv" ] ||
+    fail "the -o checks left other files: $names"
+
+# Ctrl-C (wine turns SIGINT into it) during a run with -o, the list coming through a FIFO kept
+# open: the target stays as it was and the temporary file goes.
+interrupted=$run/interrupted
+mkdir -p "$interrupted"
+echo old >"$interrupted/uscita.csv"
+mkfifo "$interrupted/elenco"
+set -m # a process group of its own, where SIGINT is not ignored
+windows --separator , -o "$interrupted/uscita.csv" <"$interrupted/elenco" >/dev/null 2>&1 &
+pid=$!
+set +m
+exec 3>"$interrupted/elenco"
+printf '%s\n' "$header" "A;B;C;1000;5;7;103;100;12" >&3
+for ((wait = 0; wait < 100; wait++)); do
+    compgen -G "$interrupted/uscita.csv.tmp-*" >/dev/null && break
+    sleep 0.1
+done
+compgen -G "$interrupted/uscita.csv.tmp-*" >/dev/null || fail "ctrl-c: no temporary file"
+kill -INT -- "-$pid"
+wait "$pid" || true
+exec 3>&-
+[ "$(cat "$interrupted/uscita.csv")" = old ] || fail "ctrl-c: the target was replaced"
+names=$(cd "$interrupted" && echo *)
+[ "$names" = "elenco uscita.csv" ] || fail "ctrl-c: files left behind: $names"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed" >&2

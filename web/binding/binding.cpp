@@ -3,55 +3,82 @@
 // everything is the program's Windows-1252, exactly as in the window and the batch tool.
 #include <emscripten.h>
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "binding_io.h"
 #include "checks.h"
+#include "clock.h"
 #include "cp1252.h"
 #include "errors.h"
 #include "messages.h"
 #include "number.h"
 #include "report.h"
+#include "window.h"
 
 using namespace tributello;
-
-namespace tributello::web {
-
-// The decimal separator from the decimal symbol of the user's language: its first character,
-// a full stop where it has none or one that Windows-1252 cannot hold (as in the window).
-char SeparatorOf(const char *symbol) {
-    const std::string text = symbol;
-    if (text.empty()) {
-        return '.';
-    }
-    std::size_t length = 1;
-    while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
-        ++length;
-    }
-    const std::string first = text.substr(0, length);
-    const std::optional<std::string> single = Utf8ToCp1252(first);
-    return single && single->size() == 1 && (single->front() != '?' || first == "?")
-               ? single->front()
-               : '.';
-}
-
-}  // namespace tributello::web
-
-using tributello::web::SeparatorOf;
 
 namespace {
 
 const char *const kStops[] = {
     "not-a-number",         "overflow", "nome-empty", "cognome-empty", "codice-fiscale-empty",
     "saldo-not-above-zero", "report"};
+// A name refused for a control character, by field.
+const char *const kControlStops[] = {"nome-control", "cognome-control", "codice-fiscale-control"};
 const char *const kFields[] = {"rendita",     "aliquota", "detrazione",
                                "percentuale", "mesi",     "rivalutazione"};
 
 std::string result;         // what the last call returned as text
 std::vector<char> scratch;  // where the host puts the texts of a call
+
+// The texts of a call with their lengths, so that any byte, a NUL included, is text: a count,
+// then each text's length in bytes (32-bit words in the module's byte order), then the texts one
+// after the other.
+class SizedTexts {
+public:
+    explicit SizedTexts(const char *at) : at_(at) {
+        std::memcpy(&count_, at_, 4);
+        bytes_ = at_ + 4 * (1 + std::size_t(count_));
+    }
+    std::uint32_t Count() const { return count_; }
+    // The next text; empty after the last.
+    std::string_view Next() {
+        if (next_ >= count_) {
+            return {};
+        }
+        std::uint32_t length = 0;
+        std::memcpy(&length, at_ + 4 * (1 + std::size_t(next_)), 4);
+        ++next_;
+        const std::string_view text(bytes_, length);
+        bytes_ += length;
+        return text;
+    }
+
+private:
+    const char *at_;
+    const char *bytes_;
+    std::uint32_t count_ = 0;
+    std::uint32_t next_ = 0;
+};
+
+const char *Answer(std::string text) {
+    result = std::move(text);
+    return result.c_str();
+}
+
+void AppendWrites(std::string &out, const std::vector<model::FieldWrite> &writes) {
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        out += i == 0 ? "" : ";";
+        out += model::InfoOf(writes[i].field).name;
+        out += '=';
+        out += writes[i].text;
+    }
+}
 
 // The texts of a call, one after the other, each ended by a NUL.
 class Texts {
@@ -78,71 +105,154 @@ EMSCRIPTEN_KEEPALIVE char *tb_scratch(int size) {
 }
 
 // 1 when the first text is a number by the number rule, read with the separator of the decimal
-// symbol in the second; else 0.
+// symbol in the second; else 0. `texts` are sized (SizedTexts).
 EMSCRIPTEN_KEEPALIVE int tb_read_number(const char *texts) {
-    Texts in(texts);
+    SizedTexts in(texts);
     const std::optional<std::string> single = Utf8ToCp1252(in.Next());
-    const char *symbol = in.Next();
+    const std::string_view symbol = in.Next();
     if (!single) {
         return 0;
     }
     try {
-        ReadNumber(*single, SeparatorOf(symbol));
+        ReadNumber(*single, model::SeparatorOf(symbol));
         return 1;
     } catch (const ConversionError &) {
         return 0;
     }
 }
 
-// The Compute command's checks and report. `texts` holds ten texts: rendita, aliquota,
-// detrazione, percentuale, mesi, rivalutazione, nome, cognome, codice fiscale, then the decimal
-// symbol; the date is the day of the report. The
-// answer's first line is "STOP FIELD PERCENTUALE MESI" (FIELD "-" unless STOP is not-a-number;
-// the last two 1 for a value out of range); with STOP "report", the 23 lines of the report
-// follow, each ended by a line feed.
+// The Compute command of the window's model (model::Compute). `texts` are sized (SizedTexts):
+// rendita, aliquota, detrazione, percentuale, mesi, rivalutazione, nome, cognome, codice fiscale,
+// then the decimal symbol; the date is the day of the report. The answer's first line is
+// "STOP FIELD PERCENTUALE MESI" (FIELD "-" unless STOP is not-a-number; the last two 1 for a value
+// out of range; STOP nome-control, cognome-control or codice-fiscale-control for a name refused
+// for a control character); with a report, its 23 lines follow; then one line for each warning,
+// in order: "warning", the message (its line breaks carriage returns), the ding (1 before the
+// box), the writes after it ("Edit4=100;Edit5=12"), the field that gets the focus and whether the
+// report area is emptied (1), separated by tabs. Every line is ended by a line feed.
 EMSCRIPTEN_KEEPALIVE const char *tb_compute(const char *texts, int year, int month, int day) {
-    Texts in(texts);
-    std::string converted[9];
-    bool readable = true;  // as in the window, a text that does not convert is no number
-    for (std::string &text : converted) {
-        const std::optional<std::string> single = Utf8ToCp1252(in.Next());
-        readable = readable && single.has_value();
-        text = single.value_or("");
+    SizedTexts in(texts);
+    std::string_view given[9];
+    for (std::string_view &text : given) {
+        text = in.Next();
     }
-    const char separator = SeparatorOf(in.Next());
-    const CheckOutcome outcome = readable
-                                     ? CheckComputation({converted[0], converted[1], converted[2],
-                                                         converted[3], converted[4], converted[5],
-                                                         converted[6], converted[7], converted[8]},
-                                                        separator)
-                                     : CheckOutcome{};
-    result = kStops[static_cast<int>(outcome.stop)];
-    result += ' ';
-    result +=
-        outcome.stop == CheckStop::kNotANumber ? kFields[static_cast<int>(outcome.field)] : "-";
-    result += outcome.percentualeTooHigh ? " 1" : " 0";
-    result += outcome.mesiTooMany ? " 1\n" : " 0\n";
-    if (outcome.stop == CheckStop::kReport) {
-        const PaymentReport report = BuildPaymentReport(
-            {converted[6], converted[7], converted[8], converted[1], converted[0]}, outcome.amounts,
-            Date{year, month, day}, separator);
-        for (const std::string &line : report) {
-            result += Cp1252ToUtf8(line);
-            result += '\n';
-        }
+    const char separator = model::SeparatorOf(in.Next());
+    model::FieldTexts fields;
+    const model::Field order[9] = {
+        model::Field::Edit1,  model::Field::Edit2,  model::Field::Edit3,
+        model::Field::Edit4,  model::Field::Edit5,  model::Field::Edit6,
+        model::Field::LEdit1, model::Field::LEdit2, model::Field::LEdit3};
+    for (int i = 0; i < 9; ++i) {
+        fields[static_cast<int>(order[i])] = given[i];
     }
-    return result.c_str();
+    const model::ComputeOutcome outcome = model::Compute(fields, separator, Date{year, month, day});
+    const CheckOutcome &check = outcome.check;
+    // A text that is not UTF-8 stops as a number that is not one: the check's own default.
+    std::string answer = outcome.controlCharacterIn
+                             ? kControlStops[static_cast<int>(*outcome.controlCharacterIn)]
+                             : kStops[static_cast<int>(check.stop)];
+    answer += ' ';
+    answer += check.stop == CheckStop::kNotANumber ? kFields[static_cast<int>(check.field)] : "-";
+    answer += check.percentualeTooHigh ? " 1" : " 0";
+    answer += check.mesiTooMany ? " 1\n" : " 0\n";
+    for (const std::string &line : outcome.report) {
+        answer += line;
+        answer += '\n';
+    }
+    for (const model::Warning &warning : outcome.warnings) {
+        answer += "warning\t";
+        answer += Cp1252ToUtf8(warning.message);
+        answer += warning.ding ? "\t1\t" : "\t0\t";
+        AppendWrites(answer, warning.writes);
+        answer += '\t';
+        answer += model::InfoOf(warning.focus).name;
+        answer += warning.emptiesReport ? "\t1\n" : "\t0\n";
+    }
+    return Answer(std::move(answer));
+}
+
+// The bytes of the last answer given as text.
+EMSCRIPTEN_KEEPALIVE int tb_result_size() {
+    return static_cast<int>(result.size());
+}
+
+// The window's fields in tab order, one line each: name, label, hint, default, "name" or
+// "number", separated by tabs; then the input-error handler ("input-error", the message, the
+// caption, the writes) and Reset ("reset", the writes, the field that gets the focus), each on a
+// line of its own.
+EMSCRIPTEN_KEEPALIVE const char *tb_window() {
+    std::string answer;
+    for (const model::FieldInfo &field : model::kFields) {
+        answer += field.name;
+        answer += '\t';
+        answer += field.label;
+        answer += '\t';
+        answer += field.hint;
+        answer += '\t';
+        answer += field.defaultText;
+        answer += field.kind == model::FieldKind::kName ? "\tname\n" : "\tnumber\n";
+    }
+    const model::InputErrorOutcome error = model::InputError();
+    answer += "input-error\t";
+    answer += Cp1252ToUtf8(error.message);
+    answer += '\t';
+    answer += error.caption;
+    answer += '\t';
+    AppendWrites(answer, error.writes);
+    const model::ResetOutcome reset = model::Reset();
+    answer += "\nreset\t";
+    AppendWrites(answer, reset.writes);
+    answer += '\t';
+    answer += model::InfoOf(reset.focus).name;
+    answer += '\n';
+    return Answer(std::move(answer));
+}
+
+// The upper-case entry of a name field (model::UpperCaseName) on the one sized text.
+EMSCRIPTEN_KEEPALIVE const char *tb_upper_case(const char *texts) {
+    SizedTexts in(texts);
+    return Answer(model::UpperCaseName(in.Next()));
+}
+
+// The decimal separator (model::SeparatorOf) of the one sized text, a decimal symbol, in UTF-8.
+EMSCRIPTEN_KEEPALIVE const char *tb_separator(const char *texts) {
+    SizedTexts in(texts);
+    const char separator = model::SeparatorOf(in.Next());
+    return Answer(Cp1252ToUtf8(std::string_view(&separator, 1)));
+}
+
+// The clock text (model::ClockText) of a local time; the sized texts are the time separator, the
+// date separator, the seven weekdays from Monday and the twelve months, as the language gives
+// them (model::ClockSettingsOf).
+EMSCRIPTEN_KEEPALIVE const char *tb_clock_text(const char *texts, int year, int month, int day,
+                                               int hour, int minute, int second) {
+    SizedTexts in(texts);
+    const std::string_view timeSeparator = in.Next();
+    const std::string_view dateSeparator = in.Next();
+    std::array<std::string, 7> weekdays;
+    for (std::string &name : weekdays) {
+        name = in.Next();
+    }
+    std::array<std::string, 12> months;
+    for (std::string &name : months) {
+        name = in.Next();
+    }
+    return Answer(
+        model::ClockText({year, month, day, hour, minute, second},
+                         model::ClockSettingsOf(timeSeparator, dateSeparator, weekdays, months)));
 }
 
 // The window's texts, a line feed after each: the warnings for nome, cognome and codice fiscale,
-// the saldo, the percentuale and the mesi, the input error, the information and the feedback
-// link. Their own line breaks stay carriage returns.
+// the saldo, the percentuale and the mesi, the input error, the information, the feedback link,
+// and the control-character warnings for nome, cognome and codice fiscale. Their own line breaks
+// stay carriage returns.
 EMSCRIPTEN_KEEPALIVE const char *tb_messages() {
     result.clear();
     for (const char *text :
          {messages::kNomeVuoto, messages::kCognomeVuoto, messages::kCodiceVuoto,
           messages::kSaldoNonPositivo, messages::kPercentualeTroppoAlta, messages::kMesiTroppi,
-          messages::kInputError, messages::kInformation, messages::kFeedbackLink}) {
+          messages::kInputError, messages::kInformation, messages::kFeedbackLink,
+          messages::kNomeControllo, messages::kCognomeControllo, messages::kCodiceControllo}) {
         result += Cp1252ToUtf8(text);
         result += '\n';
     }

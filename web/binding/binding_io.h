@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: EUPL-1.2
-// What the binding's files share: the list's input, a C file whose bytes come from the
-// JavaScript host that runs the module (a list worker of the page, or Node), and the decimal
-// separator of a decimal symbol. The host object, set as `host` on the module, provides:
+// The list's input: a C file whose bytes come from the JavaScript host that runs the module (a
+// list worker of the page, or Node). The host object, set as `host` on the module, provides:
 //   open(name)   -> "" when the input can be read, else an error code such as "ENOENT"
 //   read(bytes)  -> how many bytes of the input it put into the Uint8Array (0 at the end, -1 for
 //                   a read error)
@@ -17,8 +16,5 @@ int OpenInput(const std::string &name);
 
 // The input as a C file, its bytes as the host gives them: the batch tool tells their encoding.
 std::FILE *InputFile();
-
-// The decimal separator of the decimal symbol of the user's language (binding.cpp).
-char SeparatorOf(const char *symbol);
 
 }  // namespace tributello::web

@@ -10,6 +10,7 @@
 // its text and the whole line as the tool writes it.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "binding_io.h"
 #include "pipeline.h"
 #include "rows.h"
+#include "window.h"
 
 using namespace tributello;
 
@@ -78,55 +80,47 @@ private:
     std::FILE *file_;
 };
 
-// Takes a number at the start of `text`; 0 when none stands there.
-long TakeNumber(std::string_view &text) {
-    long n = 0;
-    std::size_t i = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && i < 10; ++i) {
-        n = 10 * n + (text[i] - '0');
-    }
-    if (i == 0 || i == text.size() || text[i] != ':') {
-        return 0;
-    }
-    text.remove_prefix(i + 1);
-    return n;
+void KeepMessage(long line, long column, std::string_view text, std::string_view whole) {
+    ++messageFields[0];
+    messageFields.insert(
+        messageFields.end(),
+        {static_cast<int>(line), static_cast<int>(column), static_cast<int>(messageBytes.size()),
+         static_cast<int>(text.size()), static_cast<int>(messageBytes.size() + text.size()),
+         static_cast<int>(whole.size())});
+    messageBytes.append(text);
+    messageBytes.append(whole);
 }
 
-// Keeps the message lines of `text` as data. A line about the list begins with the program, the
-// list's name and the line, and the column where there is one.
-void KeepMessages(std::string_view text, const std::string &name) {
-    messageBytes.assign(text);
+// Keeps the messages about the list `name`, each with its line as the tool writes it.
+void KeepMessages(const std::vector<batch::ListMessage> &messages, const std::string &name) {
+    messageBytes.clear();
     messageFields.assign(1, 0);
-    const std::string listPrefix = std::string(kProgram) + name + ":";
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        const std::string_view whole = text.substr(start, end - start);
-        std::string_view rest = whole;
-        long line = 0;
-        long column = 0;
-        if (!name.empty() && rest.starts_with(listPrefix)) {
-            rest.remove_prefix(listPrefix.size());
-            line = TakeNumber(rest);
-            column = line > 0 ? TakeNumber(rest) : 0;
-            if (rest.starts_with(' ')) {
-                rest.remove_prefix(1);
-            }
-        } else if (rest.starts_with(kProgram)) {
-            rest.remove_prefix(kProgram.size());
-        }
-        ++messageFields[0];
-        messageFields.insert(
-            messageFields.end(),
-            {static_cast<int>(line), static_cast<int>(column),
-             static_cast<int>(rest.data() - text.data()), static_cast<int>(rest.size()),
-             static_cast<int>(start), static_cast<int>(whole.size())});
-        start = end + 1;
+    for (const batch::ListMessage &message : messages) {
+        std::string whole = batch::MessageLine(name, message);
+        whole.pop_back();  // its line feed
+        KeepMessage(message.line, message.column, message.text, whole);
     }
 }
+
+// Keeps the lines of `text`, messages about no line of a list (a usage error, the summary).
+void KeepText(std::string_view text) {
+    KeepMessages({}, {});
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view whole = text.substr(0, end);
+        const std::string_view shown =
+            whole.starts_with(kProgram) ? whole.substr(kProgram.size()) : whole;
+        KeepMessage(0, 0, shown, whole);
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+}
+
+// Collects the messages of a run as data.
+class MessageList : public batch::MessageSink {
+public:
+    void Message(const batch::ListMessage &message) override { messages.push_back(message); }
+    std::vector<batch::ListMessage> messages;
+};
 
 void KeepStats(const batch::RunStats &s) {
     const long values[6] = {s.rows,       s.accepted,           s.refused, s.firstRefusedLine,
@@ -186,29 +180,29 @@ EMSCRIPTEN_KEEPALIVE int tb_list_open(int count, int year, int month, int day, i
         text += length;
     }
     MessageStream errors;
-    auto fail = [&](std::string_view name) {
-        KeepMessages(errors.Text(), std::string(name));
+    auto fail = [&] {
+        KeepText(errors.Text());
         list.reset();
         return batch::kFailed;
     };
     if (args.empty()) {
-        return fail({});
+        return fail();
     }
     const std::string symbol = args.front();
     args.erase(args.begin());
-    auto options = batch::ParseArguments(args, web::SeparatorOf(symbol.c_str()),
-                                         Date{year, month, day}, 1, errors.File());
+    auto options = batch::ParseArguments(args, model::SeparatorOf(symbol), Date{year, month, day},
+                                         1, errors.File());
     if (!options) {
-        return fail({});
+        return fail();
     }
     if (options->help || options->version) {
         Give(options->help ? batch::UsageText(false) : batch::VersionText());
-        KeepMessages({}, {});
+        KeepText({});
         return batch::kAllAccepted;
     }
     if (!options->pdf.empty() || !options->output.empty()) {
         std::fputs("tributello-batch: --pdf e --output non ci sono nella pagina\n", errors.File());
-        return fail({});
+        return fail();
     }
     if (encoding >= 0) {
         options->encoding = encoding == 0 ? batch::Encoding::kUtf8 : batch::Encoding::kCp1252;
@@ -217,16 +211,19 @@ EMSCRIPTEN_KEEPALIVE int tb_list_open(int count, int year, int month, int day, i
     if (const int error = web::OpenInput(options->file)) {
         std::fprintf(errors.File(), "tributello-batch: %s: %s\n", options->file.c_str(),
                      std::strerror(error));
-        return fail({});
+        return fail();
     }
     list = std::make_unique<List>();
     list->options = *options;
     list->input = web::InputFile();
     list->reader = std::make_unique<batch::CsvReader>(list->input);
     batch::ByteBuffer head;
+    MessageList messages;
     if (!batch::StartRun(list->options, *list->reader, name, nullptr, list->context, head,
-                         errors.File())) {
-        return fail(name);
+                         errors.File(), &messages)) {
+        KeepMessages(messages.messages, name);
+        list.reset();
+        return batch::kFailed;
     }
     list->blocks = std::make_unique<batch::BlockReader>(*list->reader, list->context.delimiter,
                                                         list->context.name);
@@ -255,8 +252,8 @@ EMSCRIPTEN_KEEPALIVE int tb_list_next(int *firstLine, int *overlong) {
     *firstLine = static_cast<int>(block.firstLine);
     *overlong = block.overlong ? 1 : 0;
     out = {block.bytes.data(), block.bytes.size()};
-    if (!block.readError.empty()) {
-        KeepMessages(block.readError, list->context.name);
+    if (block.readError) {
+        KeepMessages({*block.readError}, list->context.name);
         return 2;
     }
     return 1;
@@ -299,7 +296,7 @@ EMSCRIPTEN_KEEPALIVE int tb_list_finish() {
     if (!list->options.quiet) {
         batch::WriteSummary(list->context, list->stats, errors.File());
     }
-    KeepMessages(errors.Text(), list->context.name);
+    KeepText(errors.Text());
     KeepStats(list->stats);
     return list->stats.refused > 0 ? batch::kSomeRefused : batch::kAllAccepted;
 }

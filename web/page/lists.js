@@ -4,7 +4,7 @@
 // or gathered for a download (list-sinks.js); the page shows the progress and lists the refused
 // rows. One list at a time: a second file while one runs is refused.
 // Every text from the file or the tool is put in as text, never as markup.
-import { decimalSymbolOf, localDate } from './core.js';
+import { decimalSymbolOf, loadCore, localDate } from './core.js';
 import { runList, SinkError } from './list-job.js';
 import { DownloadSink, FileSink, kDownloadLimit, sizeText, TooBigError } from './list-sinks.js';
 
@@ -219,6 +219,10 @@ async function compute(file) {
 
 export function startLists() {
     $('list-separator').value = decimalSymbolOf(navigator.language) || '.';
+    // The window's rule: "." for a symbol that Windows-1252 cannot hold, as in Calcolo.
+    loadCore().then((core) => {
+        $('list-separator').value = core.separatorOf(decimalSymbolOf(navigator.language));
+    });
     $('list-date').value = today();
     $('list-form').addEventListener('submit', (event) => {
         event.preventDefault();

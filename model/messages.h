@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 // The window's own texts: the messages of its commands and the information box, in
 // Windows-1252 as the program keeps its texts; a lone carriage return separates their lines.
-// Only the window's behaviour (Unit1.cpp) includes this.
+// The window's model (window.h) says which command shows which; the front ends take them from it.
 #pragma once
 
 #ifndef TRIBUTELLO_FEEDBACK_ADDRESS
@@ -21,6 +21,14 @@ inline constexpr char kPercentualeTroppoAlta[] =
     "Nel campo PERCENTUALE DI POSSESSO\rnon si pu\xF2 scrivere numeri superiori a 100!!";
 inline constexpr char kMesiTroppi[] =
     "Nel campo MESI DI POSSESSO si\rpossono scrivere numeri da  1 a  12!!";
+// A name holding a line break, a tab or another control character, refused as the batch tool
+// refuses it.
+inline constexpr char kNomeControllo[] =
+    "Il campo NOME \rcontiene un a capo o un carattere di controllo!!";
+inline constexpr char kCognomeControllo[] =
+    "Il campo COGNOME \rcontiene un a capo o un carattere di controllo!!";
+inline constexpr char kCodiceControllo[] =
+    "Il campo CODICE FISCALE\rcontiene un a capo o un carattere di controllo!!";
 inline constexpr char kInputError[] =
     "ERRORE.........\r"
     " Nei campi di scrittura di questa colonna\r"
