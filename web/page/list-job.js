@@ -73,17 +73,20 @@ export async function runList({ file, args, decimalSymbol, date, sink, workers =
         compiled ??= WebAssembly.compileStreaming(fetch(new URL('./tributello.wasm', import.meta.url)));
         const wasm = await Promise.race([compiled, failed]);
         const reader = open(new URL('./worker.js', import.meta.url));
+        const computers = [];
+        for (let i = 0; i < workers; ++i) {
+            const computer = open(new URL('./rows-worker.js', import.meta.url));
+            computer.ask({ type: 'load', wasm }, [], false);
+            computers.push(computer);
+        }
         const opened = await Promise.race([reader.ask({ type: 'open', file, args, decimalSymbol, date, wasm }), failed]);
         if (opened.status !== -1) {
             return { status: opened.status, encoding: opened.encoding, messages: opened.messages, refused: [], stats: null, hint: '' };
         }
         await Promise.race([Promise.resolve().then(() => sink.write(opened.head)).catch(rethrowAsSink), failed]);
-        const computers = [];
-        for (let i = 0; i < workers; ++i) {
-            const computer = open(new URL('./rows-worker.js', import.meta.url));
-            computer.ask({ type: 'open', file, args, decimalSymbol, date, encoding: opened.encoding, wasm, most: kListed })
+        for (const computer of computers) {
+            computer.ask({ type: 'open', file, args, decimalSymbol, date, encoding: opened.encoding, most: kListed })
                 .then((answer) => answer.status === -1 || fail(new Error(answer.messages.map((m) => m.whole).join('\n'))));
-            computers.push(computer);
         }
         const result = await Promise.race([pump(reader, computers, sink, file, onProgress), failed]);
         return { ...result, encoding: opened.encoding };

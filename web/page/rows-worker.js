@@ -6,14 +6,20 @@
 import { loadLists } from './list-core.js';
 import { fileHost, moduleOptions } from './list-host.js';
 
+let loading = null;
 let lists = null;
 // The refused rows still to send. The page lists the first ones in input order, and this
 // worker's blocks come in that order: once it has sent so many, the page has them all.
 let listed = 0;
 
 const answers = {
-    async open({ file, args, decimalSymbol, date, encoding, wasm, most }) {
-        lists = await loadLists(moduleOptions(wasm));
+    // The module, made while the reading worker opens the list.
+    load({ wasm }) {
+        loading = loadLists(moduleOptions(wasm));
+        return null;
+    },
+    async open({ file, args, decimalSymbol, date, encoding, most }) {
+        lists = await loading;
         listed = most;
         const { status, messages } = lists.open({ args, decimalSymbol, date, host: fileHost(file), encoding });
         return [{ type: 'opened', status, messages }];
@@ -29,7 +35,8 @@ let queue = Promise.resolve();
 self.onmessage = ({ data }) => {
     queue = queue.then(async () => {
         try {
-            self.postMessage(...(await answers[data.type](data)));
+            const answer = await answers[data.type](data);
+            if (answer) self.postMessage(...answer);
         } catch (e) {
             self.postMessage({ type: 'failed', message: String(e?.message ?? e) });
         }
