@@ -18,6 +18,9 @@ let downloadUrl = null;
 // What a page may set before it loads, as the tests do: {workers, downloadLimit}.
 const settings = () => globalThis.tributelloLists ?? {};
 
+// The decimal separator the list is read with.
+const chosenSeparator = () => $('list-separator').value;
+
 function today() {
     const { year, month, day } = localDate();
     const two = (n) => String(n).padStart(2, '0');
@@ -102,12 +105,11 @@ function showResult(file, sink, result, seconds) {
     const saved = sink instanceof FileSink ? ` e salvato in ${sink.name}` : '';
     if (sink instanceof DownloadSink) offerDownload(sink.blob, sink.name);
     const read = encoding === 'windows-1252' ? ' Il file era in Windows-1252: il risultato è in UTF-8.' : '';
-    const other = hint
-        ? ` In molte righe un numero non si legge con il separatore decimale "${$('list-separator').value}", ma con "${hint}" sì.`
-        : '';
     say(stats.refused === 0
         ? `Elenco calcolato in ${seconds.toFixed(1)} s${saved}: tutte le righe accettate.${read}`
-        : `Elenco calcolato in ${seconds.toFixed(1)} s${saved}: ${stats.refused} righe rifiutate.${read}${other}`);
+        : `Elenco calcolato in ${seconds.toFixed(1)} s${saved}: ${stats.refused} righe rifiutate.${read}`);
+    // Most rows are no number with this separator and the other would read them: the section
+    // offers to switch.
     if (hint) $('elenchi').dispatchEvent(new CustomEvent('separator-hint', { detail: { separator: hint } }));
     if (stats.refused > 0) showRefused(refused, stats.refused);
 }
@@ -175,7 +177,7 @@ async function compute(file) {
         return;
     }
     const report = document.querySelector('input[name="list-kind"]:checked').value === 'report';
-    const separator = $('list-separator').value;
+    const separator = chosenSeparator();
     const current = { file, controller: new AbortController(), refusal: null };
     job = current;
     setRunning(true);

@@ -327,6 +327,23 @@ describe('lists', () => {
         });
     });
 
+    test('most rows no number with "," but read with ".": the section is told the other separator', async () => {
+        const page = await openPage(session, { hash: '#elenchi' });
+        await page.evaluate(() => {
+            window.hints = [];
+            document.getElementById('elenchi').addEventListener('separator-hint', ({ detail }) => window.hints.push(detail.separator));
+        });
+        const dotted = path.join(work, 'punti.csv');
+        fs.writeFileSync(dotted, fs.readFileSync(sample, 'utf8').replace(/(\d),(\d)/g, '$1.$2'));
+        await computeList(page, dotted);
+        assert.match(await page.textContent('#list-status'), /5 righe rifiutate/);
+        assert.deepEqual(await page.evaluate(() => window.hints), ['.']);
+        // Read with the separator it needs, the same list gives no hint.
+        await computeList(page, dotted, { separator: '.' });
+        assert.match(await page.textContent('#list-status'), /tutte le righe accettate/);
+        assert.deepEqual(await page.evaluate(() => window.hints), ['.']);
+    });
+
     test('a result over the download limit: the limit in words, no download, no success', async () => {
         const page = await openPage(session, { hash: '#elenchi' }, { downloadLimit: 64 << 10, workers: 2 });
         const list = path.join(work, 'oltre.csv');
