@@ -284,46 +284,71 @@ describe('lists', () => {
         });
 
         test('a second file while a list runs: refused in words; the run, its name and its result stay', async () => {
-            const page = await openPage(session, { hash: '#elenchi' }, { workers: 1 });
-            // The page's policy keeps fetch() off blob: addresses; the page's own calls tell.
-            await page.evaluate(() => {
-                window.liveUrls = new Set();
-                window.madeUrls = 0;
-                const make = URL.createObjectURL;
-                const revoke = URL.revokeObjectURL;
-                URL.createObjectURL = (blob) => {
-                    const url = make(blob);
-                    window.liveUrls.add(url);
-                    ++window.madeUrls;
-                    return url;
-                };
-                URL.revokeObjectURL = (url) => {
-                    window.liveUrls.delete(url);
-                    revoke(url);
-                };
+            // The save box of this page gives, once asked to, a file whose first write waits for
+            // the test: the run is surely under way when the second file comes.
+            const page = await openAnyPage(session, {
+                hash: '#elenchi',
+                init: [() => {
+                    globalThis.tributelloLists = { workers: 2 };
+                    window.useBox = false;
+                    window.parts = [];
+                    let open;
+                    window.gate = new Promise((resolve) => { open = resolve; });
+                    window.openGate = open;
+                    window.showSaveFilePicker = async ({ suggestedName }) => {
+                        if (!window.useBox) throw new DOMException('not here', 'SecurityError');
+                        return {
+                            name: suggestedName,
+                            createWritable: async () => ({
+                                write: async (bytes) => {
+                                    await window.gate;
+                                    window.parts.push(bytes.slice());
+                                },
+                                close: async () => {},
+                                abort: async () => {},
+                            }),
+                        };
+                    };
+                    // The page's policy keeps fetch() off blob: addresses; the page's own calls tell.
+                    window.liveUrls = new Set();
+                    const make = URL.createObjectURL;
+                    const revoke = URL.revokeObjectURL;
+                    URL.createObjectURL = (blob) => {
+                        const url = make(blob);
+                        window.liveUrls.add(url);
+                        return url;
+                    };
+                    URL.revokeObjectURL = (url) => {
+                        window.liveUrls.delete(url);
+                        revoke(url);
+                    };
+                }, null],
             });
-            // A first run whose download is then replaced: its address must go.
+            // A first run, offered as a download whose address must go with the next run.
             await computeList(page, sample);
+            assert.equal(await page.evaluate(() => window.liveUrls.size), 1);
+            await page.evaluate(() => { window.useBox = true; });
             await page.setInputFiles('#list-file', list);
             await page.click('#list-run');
+            await page.waitForFunction(() => /in corso/.test(document.getElementById('list-status').textContent));
             await page.evaluate(() => {
                 const transfer = new DataTransfer();
                 transfer.items.add(new File(['nome;cognome\n'], 'secondo.csv'));
                 document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
             });
             assert.match(await page.textContent('#list-error'), /È in corso il calcolo di righe-doppie\.csv: .*secondo\.csv/);
-            assert.match(await page.textContent('#list-status'), /Calcolo di righe-doppie\.csv in corso/);
+            assert.equal(await page.textContent('#list-status'), 'Calcolo di righe-doppie.csv in corso…');
+            assert.equal(await page.evaluate(() => window.liveUrls.size), 0);
+            await page.evaluate(() => window.openGate());
             await page.waitForFunction(() => !document.getElementById('list-run').disabled);
-            assert.match(await page.textContent('#list-status'), /^Elenco calcolato in [\d.]+ s: \d+ righe rifiutate\.$/);
+            assert.match(await page.textContent('#list-status'), /^Elenco calcolato in [\d.]+ s e salvato in righe-doppie-tributello\.csv: \d+ righe rifiutate\.$/);
             assert.equal(await page.isVisible('#list-error'), false);
             assert.equal(await page.$eval('#list-file', (input) => input.files[0].name), 'righe-doppie.csv');
-            assert.ok((await download(page)).equals(expected.out));
-            // Every address made for a download is revoked but the one offered now.
-            const live = await page.evaluate(() => ({
-                made: window.madeUrls, live: [...window.liveUrls], offered: document.getElementById('list-download').href,
-            }));
-            assert.equal(live.made, 2);
-            assert.deepEqual(live.live, [live.offered]);
+            const saved = await page.evaluate(async () => {
+                const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', await new Blob(window.parts).arrayBuffer()));
+                return [...digest].map((b) => b.toString(16).padStart(2, '0')).join('');
+            });
+            assert.equal(saved, sha256(expected.out));
         });
     });
 
