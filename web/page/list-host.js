@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: EUPL-1.2
 // What the list workers share: the module compiled once by the page, and the host that gives the
 // module a chosen file's bytes (web/binding/binding_io.h), read in slices as it asks for them.
-const kSlice = 4 << 20;
 
 // The factory's options for a module compiled by the page (a WebAssembly.Module).
 export function moduleOptions(wasm) {
@@ -14,28 +13,29 @@ export function moduleOptions(wasm) {
     };
 }
 
-// The host for `file`; `position` is how far it has been read.
-export function fileHost(file) {
+// The host for `file`, read `slice` bytes at a time; `position` is how far it has been read.
+export function fileHost(file, slice = 4 << 20) {
     const reader = new FileReaderSync();
-    let slice = new Uint8Array(0);
+    const sliceSize = slice;
+    let bytesRead = new Uint8Array(0);
     let sliceStart = 0;
     return {
         position: 0,
         open: () => '',
         read(bytes) {
-            if (this.position < sliceStart || this.position >= sliceStart + slice.length) {
+            if (this.position < sliceStart || this.position >= sliceStart + bytesRead.length) {
                 if (this.position >= file.size) return 0;
                 try {
-                    slice = new Uint8Array(reader.readAsArrayBuffer(file.slice(this.position, this.position + kSlice)));
+                    bytesRead = new Uint8Array(reader.readAsArrayBuffer(file.slice(this.position, this.position + sliceSize)));
                 } catch {
                     return -1;  // the file changed or went away: a read error
                 }
                 sliceStart = this.position;
-                if (slice.length === 0) return 0;
+                if (bytesRead.length === 0) return 0;
             }
             const from = this.position - sliceStart;
-            const n = Math.min(bytes.length, slice.length - from);
-            bytes.set(slice.subarray(from, from + n));
+            const n = Math.min(bytes.length, bytesRead.length - from);
+            bytes.set(bytesRead.subarray(from, from + n));
             this.position += n;
             return n;
         },

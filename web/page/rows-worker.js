@@ -2,7 +2,7 @@
 // A list's computing worker: runs the batch tool's row stage (list-core.js) on the blocks of
 // whole records that the page sends, and sends back each block's output, its refused rows as data
 // and its counts. The rows' context comes from the list's head, opened here as the reading worker
-// opened it.
+// opened it (in small slices: only the head is read).
 import { loadLists } from './list-core.js';
 import { fileHost, moduleOptions } from './list-host.js';
 
@@ -21,7 +21,7 @@ const answers = {
     async open({ file, args, decimalSymbol, date, encoding, most }) {
         lists = await loading;
         listed = most;
-        const { status, messages } = lists.open({ args, decimalSymbol, date, host: fileHost(file), encoding });
+        const { status, messages } = lists.open({ args, decimalSymbol, date, host: fileHost(file, 1 << 16), encoding });
         return [{ type: 'opened', status, messages }];
     },
     block({ sequence, bytes, firstLine, overlong }) {

@@ -91,6 +91,61 @@ function multiLineList(rows) {
 
 const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 
+// The init of a page whose save box gives, once `useBox` is set, a file whose writes wait for
+// `openGate()`: a run is surely under way while the test acts (`writing` once it has begun to
+// write). `parts` has what was written,
+// `aborted` tells an abort; `liveUrls` the page's blob: addresses not yet revoked (its policy
+// keeps fetch() off them, so the page's own calls tell).
+function gatedBox(workers) {
+    globalThis.tributelloLists = { workers };
+    window.useBox = false;
+    window.parts = [];
+    window.aborted = false;
+    let open;
+    window.gate = new Promise((resolve) => { open = resolve; });
+    window.openGate = open;
+    window.showSaveFilePicker = async ({ suggestedName }) => {
+        if (!window.useBox) throw new DOMException('not here', 'SecurityError');
+        return {
+            name: suggestedName,
+            createWritable: async () => {
+                // As a browser's: once aborted, what was still to be written is not.
+                let aborted = false;
+                return {
+                    write: async (bytes) => {
+                        window.writing = true;
+                        await window.gate;
+                        if (!aborted) window.parts.push(bytes.slice());
+                    },
+                    close: async () => {},
+                    abort: async () => {
+                        aborted = true;
+                        window.aborted = true;
+                    },
+                };
+            },
+        };
+    };
+    window.liveUrls = new Set();
+    const make = URL.createObjectURL;
+    const revoke = URL.revokeObjectURL;
+    URL.createObjectURL = (blob) => {
+        const url = make(blob);
+        window.liveUrls.add(url);
+        return url;
+    };
+    URL.revokeObjectURL = (url) => {
+        window.liveUrls.delete(url);
+        revoke(url);
+    };
+}
+
+// The SHA-256 of what the gated box took.
+const savedHash = (page) => page.evaluate(async () => {
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', await new Blob(window.parts).arrayBuffer()));
+    return [...digest].map((b) => b.toString(16).padStart(2, '0')).join('');
+});
+
 const refusedRows = (page) => page.$$eval('#list-refused tr', (rows) =>
     rows.map((row) => [...row.cells].map((cell) => cell.textContent)));
 
@@ -283,47 +338,29 @@ describe('lists', () => {
             assert.ok(saved.writes > 20, `written as it was made (${saved.writes} writes)`);
         });
 
-        test('a second file while a list runs: refused in words; the run, its name and its result stay', async () => {
-            // The save box of this page gives, once asked to, a file whose first write waits for
-            // the test: the run is surely under way when the second file comes.
-            const page = await openAnyPage(session, {
-                hash: '#elenchi',
-                init: [() => {
-                    globalThis.tributelloLists = { workers: 2 };
-                    window.useBox = false;
-                    window.parts = [];
-                    let open;
-                    window.gate = new Promise((resolve) => { open = resolve; });
-                    window.openGate = open;
-                    window.showSaveFilePicker = async ({ suggestedName }) => {
-                        if (!window.useBox) throw new DOMException('not here', 'SecurityError');
-                        return {
-                            name: suggestedName,
-                            createWritable: async () => ({
-                                write: async (bytes) => {
-                                    await window.gate;
-                                    window.parts.push(bytes.slice());
-                                },
-                                close: async () => {},
-                                abort: async () => {},
-                            }),
-                        };
-                    };
-                    // The page's policy keeps fetch() off blob: addresses; the page's own calls tell.
-                    window.liveUrls = new Set();
-                    const make = URL.createObjectURL;
-                    const revoke = URL.revokeObjectURL;
-                    URL.createObjectURL = (blob) => {
-                        const url = make(blob);
-                        window.liveUrls.add(url);
-                        return url;
-                    };
-                    URL.revokeObjectURL = (url) => {
-                        window.liveUrls.delete(url);
-                        revoke(url);
-                    };
-                }, null],
+        test('Annulla during a run: the workers end, the file is left as it was, the next run is whole', async () => {
+            const page = await openAnyPage(session, { hash: '#elenchi', init: [gatedBox, 3] });
+            await page.evaluate(() => { window.useBox = true; });
+            await page.setInputFiles('#list-file', list);
+            await page.click('#list-run');
+            await page.waitForFunction(() => window.writing);
+            assert.equal(page.workers().length, 4);
+            await page.click('#list-cancel');
+            await page.waitForFunction(() => !document.getElementById('list-run').disabled);
+            assert.equal(await page.textContent('#list-status'), 'Calcolo annullato.');
+            assert.equal(await page.evaluate(() => window.aborted), true);
+            for (let i = 0; i < 50 && page.workers().length > 0; ++i) await page.waitForTimeout(20);
+            assert.equal(page.workers().length, 0);
+            await page.evaluate(() => {
+                window.parts = [];
+                window.openGate();
             });
+            await computeList(page, list);
+            assert.equal(await savedHash(page), sha256(expected.out));
+        });
+
+        test('a second file while a list runs: refused in words; the run, its name and its result stay', async () => {
+            const page = await openAnyPage(session, { hash: '#elenchi', init: [gatedBox, 2] });
             // A first run, offered as a download whose address must go with the next run.
             await computeList(page, sample);
             assert.equal(await page.evaluate(() => window.liveUrls.size), 1);
@@ -344,11 +381,7 @@ describe('lists', () => {
             assert.match(await page.textContent('#list-status'), /^Elenco calcolato in [\d.]+ s e salvato in righe-doppie-tributello\.csv: \d+ righe rifiutate\.$/);
             assert.equal(await page.isVisible('#list-error'), false);
             assert.equal(await page.$eval('#list-file', (input) => input.files[0].name), 'righe-doppie.csv');
-            const saved = await page.evaluate(async () => {
-                const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', await new Blob(window.parts).arrayBuffer()));
-                return [...digest].map((b) => b.toString(16).padStart(2, '0')).join('');
-            });
-            assert.equal(saved, sha256(expected.out));
+            assert.equal(await savedHash(page), sha256(expected.out));
         });
     });
 
