@@ -70,7 +70,10 @@ export async function runList({ file, args, decimalSymbol, date, sink, workers =
     const cancelled = () => fail(new DOMException('cancelled', 'AbortError'));
     signal?.addEventListener('abort', cancelled);
     try {
-        compiled ??= WebAssembly.compileStreaming(fetch(new URL('./tributello.wasm', import.meta.url)));
+        compiled ??= compileModule().catch((e) => {
+            compiled = null;  // the next run tries again
+            throw e;
+        });
         const wasm = await Promise.race([compiled, failed]);
         const reader = open(new URL('./worker.js', import.meta.url));
         const computers = [];
@@ -93,6 +96,18 @@ export async function runList({ file, args, decimalSymbol, date, sink, workers =
     } finally {
         signal?.removeEventListener('abort', cancelled);
         for (const channel of channels) channel.close();
+    }
+}
+
+// The module compiled as it arrives; from its bytes where the server does not say what it is.
+async function compileModule() {
+    const url = new URL('./tributello.wasm', import.meta.url);
+    try {
+        return await WebAssembly.compileStreaming(fetch(url));
+    } catch {
+        const response = await fetch(url);
+        if (!response.ok) throw new Error(`${url.pathname}: ${response.status}`);
+        return WebAssembly.compile(await response.arrayBuffer());
     }
 }
 
