@@ -30,11 +30,18 @@ class ListModule {
         this.#m.HEAPU8.set(bytes, at);
     }
 
-    // The bytes the last call gave, copied out of the module.
-    #out() {
+    // The bytes the last call gave, copied out of the module: into one of the `spares`
+    // (ArrayBuffers given back after use) that is large enough, else into a new one with room
+    // for a larger next time.
+    #out(spares = []) {
         const m = this.#m;
         const at = m._tb_list_out();
-        return m.HEAPU8.slice(at, at + m._tb_list_out_size());
+        const size = m._tb_list_out_size();
+        const spare = spares.findIndex((buffer) => buffer.byteLength >= size);
+        const buffer = spare >= 0 ? spares.splice(spare, 1)[0] : new ArrayBuffer(size + (size >> 2));
+        const bytes = new Uint8Array(buffer, 0, size);
+        bytes.set(m.HEAPU8.subarray(at, at + size));
+        return bytes;
     }
 
     // The messages of the last call: {line, column, text, whole} each; line and column 0 where
@@ -88,8 +95,9 @@ class ListModule {
     }
 
     // The next block of whole records: null at the end of the list; else {bytes, firstLine,
-    // overlong} or, where the list cannot be read on, {error: messages}.
-    next() {
+    // overlong} or, where the list cannot be read on, {error: messages}. The bytes go into one
+    // of the `spares` where one fits.
+    next(spares) {
         const m = this.#m;
         const numbers = m._malloc(8);
         try {
@@ -97,7 +105,7 @@ class ListModule {
             if (got === 0) return null;
             if (got === 2) return { error: this.#messages() };
             const [firstLine, overlong] = new Int32Array(m.HEAPU8.buffer, numbers, 2);
-            return { bytes: this.#out(), firstLine, overlong: overlong === 1 };
+            return { bytes: this.#out(spares), firstLine, overlong: overlong === 1 };
         } finally {
             m._free(numbers);
         }
@@ -105,11 +113,11 @@ class ListModule {
 
     // The row stage on a block: {out, messages, stats, fatal}; `fatal` when the run ends after
     // it, with the message why last. The messages are the refused rows' (at most `most`), all of
-    // them in a block that ends the run.
-    rows({ bytes, firstLine, overlong }, most = Infinity) {
+    // them in a block that ends the run. The output goes into one of the `spares` where one fits.
+    rows({ bytes, firstLine, overlong }, most = Infinity, spares = []) {
         this.#in(bytes ?? new Uint8Array(0));
         const fatal = this.#m._tb_list_rows(firstLine, overlong ? 1 : 0) === 1;
-        return { out: this.#out(), messages: this.#messages(fatal ? Infinity : most), stats: this.#stats(), fatal };
+        return { out: this.#out(spares), messages: this.#messages(fatal ? Infinity : most), stats: this.#stats(), fatal };
     }
 
     // Adds a written block's stats, in input order.

@@ -2,7 +2,8 @@
 // One run of a list on several workers: the reading worker (worker.js) opens the list and cuts it
 // into blocks of whole records, the computing workers (rows-worker.js) run the row stage on them,
 // and the blocks' outputs go to the sink in input order as they come, so that nothing grows with
-// the list: at most 2 blocks per computing worker, and 2 more, are ever on their way.
+// the list: at most 2 blocks per computing worker, and 2 more, are ever on their way. A sink's
+// write(bytes) must be done with the bytes when it returns (or its promise settles).
 const kListed = 1000;  // refused rows kept for the page; the rest are only counted
 
 // The computing workers where none are asked for: the cores, at most 8 workers in all.
@@ -124,11 +125,15 @@ async function pump(reader, computers, sink, file, onProgress) {
     let ended = false;
     let wake = () => {};
     const changed = () => wake();
+    // The buffers go round, so that memory stays the same however long the list: a block's goes
+    // back to the reader once its rows are done, an output's to its worker once written.
+    const spares = [];
 
     const askMore = () => {
         while (!ended && asked < limit) {
             ++asked;
-            reader.ask({ type: 'next' }).then((block) => {
+            const spare = spares.pop();
+            reader.ask({ type: 'next', spare }, spare ? [spare] : []).then((block) => {
                 if (block.type === 'end') {
                     ended = true;
                     --asked;
@@ -143,7 +148,8 @@ async function pump(reader, computers, sink, file, onProgress) {
                         computer.ask({ type: 'block', sequence, bytes: block.bytes, firstLine: block.firstLine, overlong: block.overlong },
                             [block.bytes.buffer]).then((done) => {
                             --computer.pending;
-                            outcomes.set(done.sequence, { ...done, position: block.position });
+                            if (done.spare) spares.push(done.spare);
+                            outcomes.set(done.sequence, { ...done, computer, position: block.position });
                             changed();
                         });
                     }
@@ -170,6 +176,7 @@ async function pump(reader, computers, sink, file, onProgress) {
         } catch (e) {
             rethrowAsSink(e);
         }
+        outcome.computer.ask({ type: 'spare', buffer: outcome.out.buffer }, [outcome.out.buffer], false);
         --asked;
         reader.ask({ type: 'add', stats: outcome.stats }, [], false);
         const rows = outcome.fatal ? outcome.messages.slice(0, -1) : outcome.messages;

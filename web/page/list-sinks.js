@@ -59,7 +59,7 @@ export class DownloadSink {
             this.abort();
             throw new TooBigError(this.limit);
         }
-        this.#gathered.push(bytes);
+        this.#gathered.push(new Blob([bytes]));  // a copy: the bytes' buffer is used again
         this.#gatheredSize += bytes.length;
         if (this.#gatheredSize >= kPart) {
             this.#parts.push(new Blob(this.#gathered));

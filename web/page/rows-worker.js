@@ -11,6 +11,7 @@ let lists = null;
 // The refused rows still to send. The page lists the first ones in input order, and this
 // worker's blocks come in that order: once it has sent so many, the page has them all.
 let listed = 0;
+const spares = [];  // the outputs' buffers, given back once written
 
 const answers = {
     // The module, made while the reading worker opens the list.
@@ -24,10 +25,15 @@ const answers = {
         const { status, messages } = lists.open({ args, decimalSymbol, date, host: fileHost(file, 1 << 16), encoding });
         return [{ type: 'opened', status, messages }];
     },
+    // The block's buffer goes back with its outcome, for the reading worker to fill again.
     block({ sequence, bytes, firstLine, overlong }) {
-        const { out, messages, stats, fatal } = lists.rows({ bytes, firstLine, overlong }, listed);
+        const { out, messages, stats, fatal } = lists.rows({ bytes, firstLine, overlong }, listed, spares);
         listed = Math.max(0, listed - messages.length);
-        return [{ type: 'done', sequence, out, messages, stats, fatal }, [out.buffer]];
+        return [{ type: 'done', sequence, out, messages, stats, fatal, spare: bytes.buffer }, [out.buffer, bytes.buffer]];
+    },
+    spare({ buffer }) {
+        spares.push(buffer);
+        return null;
     },
 };
 

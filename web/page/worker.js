@@ -8,6 +8,7 @@ import { fileHost, moduleOptions } from './list-host.js';
 
 let lists = null;
 let host = null;
+const spares = [];  // the blocks' buffers, given back once their rows are done
 
 const answers = {
     async open({ file, args, decimalSymbol, date, wasm }) {
@@ -16,8 +17,9 @@ const answers = {
         const { status, out, messages, encoding } = lists.open({ args, decimalSymbol, date, host });
         return [{ type: 'opened', status, head: out, messages, encoding }, [out.buffer]];
     },
-    next() {
-        const block = lists.next();
+    next({ spare }) {
+        if (spare) spares.push(spare);
+        const block = lists.next(spares);
         if (block === null) return [{ type: 'end' }];
         if (block.error) return [{ type: 'block', error: block.error, position: host.position }];
         return [{ type: 'block', ...block, position: host.position }, [block.bytes.buffer]];
