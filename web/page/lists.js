@@ -107,7 +107,7 @@ function showResult(file, sink, result, seconds) {
     const read = encoding === 'windows-1252' ? ' Il file era in Windows-1252: il risultato è in UTF-8.' : '';
     say(stats.refused === 0
         ? `Elenco calcolato in ${seconds.toFixed(1)} s${saved}: tutte le righe accettate.${read}`
-        : `Elenco calcolato in ${seconds.toFixed(1)} s${saved}: ${stats.refused} righe rifiutate.${read}`);
+        : `Elenco calcolato in ${seconds.toFixed(1)} s${saved}: ${stats.refused} ${stats.refused === 1 ? 'riga rifiutata' : 'righe rifiutate'}.${read}`);
     // Most rows are no number with this separator and the other would read them: the section
     // offers to switch.
     if (hint) $('elenchi').dispatchEvent(new CustomEvent('separator-hint', { detail: { separator: hint } }));
