@@ -34,6 +34,18 @@ int Print(const std::string &text) {
     return batch::kAllAccepted;
 }
 
+// The list: standard input for "-". Null, after a message, when the file cannot be opened.
+std::FILE *OpenInput(const std::string &file) {
+    if (file == "-") {
+        return stdin;
+    }
+    std::FILE *input = batch::OpenForReading(file);
+    if (input == nullptr) {
+        std::fprintf(stderr, "tributello-batch: %s: %s\n", file.c_str(), std::strerror(errno));
+    }
+    return input;
+}
+
 // Looks at the files of -o and --pdf before anything is read: each must be writable, and they
 // must be two files, the PDF not the standard output where the CSV goes.
 bool ExamineTargets(const batch::Options &options, batch::OutputTarget &output,
@@ -106,16 +118,10 @@ int Main(const std::vector<std::string> &arguments, int &argc, char **argv) {
     if (!ExamineTargets(*options, output, pdf)) {
         return batch::kFailed;
     }
-    std::FILE *input = stdin;
-    std::string inputName = "(standard input)";
-    if (options->file != "-") {
-        input = batch::OpenForReading(options->file);
-        inputName = options->file;
-        if (input == nullptr) {
-            std::fprintf(stderr, "tributello-batch: %s: %s\n", options->file.c_str(),
-                         std::strerror(errno));
-            return batch::kFailed;
-        }
+    const std::string inputName = options->file == "-" ? "(standard input)" : options->file;
+    std::FILE *const input = OpenInput(options->file);
+    if (input == nullptr) {
+        return batch::kFailed;
     }
     if ((!options->output.empty() && !output.Open(stderr)) ||
         (!options->pdf.empty() && !pdf.Open(stderr))) {

@@ -76,9 +76,11 @@ void RemoveAndRaise(int signal) {
     raise(signal);
 }
 
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
 void RemoveOnSignals() {
     static const bool installed = [] {
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        for (const int signal : kEndingSignals) {
             struct sigaction action {};
             if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
                 continue;  // ignored by whoever started the program (nohup): left so
@@ -163,10 +165,11 @@ bool SameFile(const struct stat &a, int fd) {
     return fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Copies the file `from` over the file `to`, in place. False with errno set.
-bool CopyInto(const std::string &from, const std::string &to) {
+// Copies the bytes of the file `from` over those of the file `to`. False with errno set.
+bool CopyBytes(const std::string &from, const std::string &to) {
     const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    const int target = open(to.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    const int target =
+        source < 0 ? -1 : open(to.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
     bool copied = source >= 0 && target >= 0;
     char block[1 << 16];
     for (ssize_t size; copied && (size = read(source, block, sizeof block)) != 0;) {
@@ -179,6 +182,22 @@ bool CopyInto(const std::string &from, const std::string &to) {
     if (target >= 0 && close(target) != 0) {
         return false;
     }
+    errno = error;
+    return copied;
+}
+
+// Copies the file `from` over the file `to`, in place, the signals that end the program held
+// back meanwhile, so that `to` is never left half written. False with errno set.
+bool CopyInto(const std::string &from, const std::string &to) {
+    sigset_t held, previous;
+    sigemptyset(&held);
+    for (const int signal : kEndingSignals) {
+        sigaddset(&held, signal);
+    }
+    pthread_sigmask(SIG_BLOCK, &held, &previous);
+    const bool copied = CopyBytes(from, to);
+    const int error = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = error;
     return copied;
 }
@@ -371,7 +390,7 @@ bool OutputTarget::Examine(const std::string &name, std::FILE *errors) {
         return false;
     }
     exists_ = true;
-    hardLinked_ = status.st_nlink > 1;
+    inPlace_ = status.st_nlink > 1;  // every name of the file gets the output
     owner_ = status.st_uid;
     group_ = status.st_gid;
     mode_ = status.st_mode & 07777;
@@ -402,12 +421,12 @@ bool OutputTarget::Open(std::FILE *errors) {
     temporary_ = pattern;
     slot_ = Arm(temporary_);
     if (exists_) {
-        // The owner where this user may give it (root may), else the group alone; then the
-        // mode, which a change of owner would have cleared of its set-id bits.
-        const auto group = static_cast<gid_t>(group_);
-        const bool given = fchown(fd, static_cast<uid_t>(owner_), group) == 0 ||
-                           fchown(fd, static_cast<uid_t>(-1), group) == 0;
-        (void)given;  // if not even the group, the file is this user's, as any new one
+        // The owner and group, where this user may give them (root may); a file of another's
+        // is rewritten in place instead, so that it stays that user's. Then the mode, which a
+        // change of owner would have cleared of its set-id bits.
+        if (fchown(fd, static_cast<uid_t>(owner_), static_cast<gid_t>(group_)) != 0) {
+            inPlace_ = true;
+        }
         fchmod(fd, static_cast<mode_t>(mode_));
     } else {
         // mkstemp makes the file private; a new output gets the permissions of a new file.
@@ -429,16 +448,14 @@ bool OutputTarget::Commit(std::FILE *errors) {
     if (temporary_.empty()) {
         return true;
     }
-    // A file of several names (hard links) is rewritten in place, so that every name has the
-    // output; any other is replaced whole.
-    const bool done = hardLinked_ ? CopyInto(temporary_, path_)
-                                  : std::rename(temporary_.c_str(), path_.c_str()) == 0;
+    const bool done = inPlace_ ? CopyInto(temporary_, path_)
+                               : std::rename(temporary_.c_str(), path_.c_str()) == 0;
     if (!done) {
         Report(errors, name_, std::strerror(errno));
         Discard();
         return false;
     }
-    if (hardLinked_) {
+    if (inPlace_) {
         unlink(temporary_.c_str());
     }
     Disarm(slot_);

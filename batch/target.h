@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: EUPL-1.2
 // The files a run writes (-o, --pdf), safely. A regular file is written to a temporary file
 // beside it and put in place only when the whole run succeeds, keeping the mode, owner and
-// group of the file it replaces (a file with other hard links is rewritten in place then, so
-// that all its names have the output); through a symbolic link, the file the link finally names
-// is replaced and the link stays. A target that is not a regular file (a device, a FIFO, standard
-// output by any name) is written directly. A temporary file never outlives the run: it is
-// removed on every exit, and on SIGINT, SIGTERM, SIGHUP and SIGPIPE (on Windows, Ctrl-C and the
-// closing of the console).
+// group of the file it replaces (a file with other hard links, or one of another user, is
+// rewritten in place from the temporary file then, so that it stays the same file); through a
+// symbolic link, the file the link finally names is replaced and the link stays. A target that is
+// not a regular file (a device, a FIFO, standard output by any name) is written directly. A
+// temporary file never outlives the run: it is removed on every exit, and on SIGINT, SIGTERM,
+// SIGHUP and SIGPIPE (on Windows, Ctrl-C and the closing of the console).
 #pragma once
 
 #include <cstdio>
@@ -52,7 +52,7 @@ private:
     std::FILE *file_ = nullptr;
     bool direct_ = false;           // written in place: not a regular file
     bool exists_ = false;           // a regular file stands under `path_`
-    bool hardLinked_ = false;       // ... and has other names
+    bool inPlace_ = false;          // ... rewritten from the temporary file, not replaced
     bool standardOutput_ = false;   // the target is standard output
     bool standardError_ = false;    // the target is standard error
     std::string identity_;          // the same for two names of one file

@@ -152,6 +152,14 @@ const std::array<FieldInfo, kFieldCount> kFields = {{
      8},
 }};
 
+const std::array<ButtonInfo, 5> kButtons = {{
+    {"Eseguibtn", "&Esegui", "   Cliccare qui per eseguire il conteggio", true},
+    {"StampaBtn", "&Stampa", "   Invia la scheda alla stampante", true},
+    {"ResetBtn", "&Reset", "   Azzera l'applicazione", true},
+    {"ChiudiBtn", "&Chiudi", "   Chiude e termina il programma", true},
+    {"InfoBtn", "&Inform.", " Licenza e informazioni sull'uso", false},
+}};
+
 const FieldInfo &InfoOf(Field field) {
     for (const FieldInfo &info : kFields) {
         if (info.field == field) {

@@ -48,6 +48,15 @@ extern const std::array<FieldInfo, kFieldCount> kFields;
 
 const FieldInfo &InfoOf(Field field);
 
+// The buttons, in tab order: Eseguibtn, StampaBtn, ResetBtn, ChiudiBtn, InfoBtn.
+struct ButtonInfo {
+    std::string_view name;
+    std::string_view caption;  // "&Esegui": the letter after "&" is the accelerator
+    std::string_view hint;
+    bool tabStop;  // InfoBtn is reached by the mouse and its accelerator only
+};
+extern const std::array<ButtonInfo, 5> kButtons;
+
 // The texts of the nine fields as they stand, indexed by Field.
 using FieldTexts = std::array<std::string_view, kFieldCount>;
 

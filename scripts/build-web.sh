@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: EUPL-1.2
 # Installs what the web page needs where it is missing (emscripten, Node.js with npm, Chromium and
-# its driver, from Debian's packages; playwright-core for the tests, from the npm registry), then
-# builds the page into build-web/: build-web/site is the folder that any web server can serve.
+# its driver, rsvg-convert for the icons, from Debian's packages; playwright-core for the tests,
+# from the npm registry), then builds the page into build-web/: build-web/site is the folder that
+# any web server can serve, every file named by its content's hash but index.html, the manifest
+# and the service worker; build-web/page holds the same files under their own names.
 # Safe to run again: it does only what is left to do.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -229,6 +230,7 @@ public:
     }
     ~Folder() { std::filesystem::remove_all(path_); }
     std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+    const std::string &Path() const { return path_; }
     // The names in the folder.
     std::set<std::string> Names() const {
         std::set<std::string> names;
@@ -361,6 +363,34 @@ TEST_F(Cli, ExistingTargetsKeepWhatTheyWere) {
     EXPECT_EQ(Slurp(second), csv);
     EXPECT_EQ(StatusOf(first).st_ino, StatusOf(second).st_ino);
 
+    // Run as another user (nobody): a file of a third user that this one may write stays that
+    // user's; a file this one may not write is refused. The tool and the list are copied here,
+    // where nobody may read them wherever the build is.
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
+    std::vector<std::string> command = {TRIBUTELLO_BATCH_COMMAND};
+    std::filesystem::copy_file(command.back(), folder / "tributello-batch");
+    command.back() = folder / "tributello-batch";
+    std::filesystem::copy_file(TRIBUTELLO_SAMPLE_CSV, folder / "immobili.csv");
+    const std::string shared = folder / "condiviso.csv", others = folder / "altrui.csv";
+    Write(shared, "old\n");
+    Write(others, "old\n");
+    ASSERT_EQ(chown(shared.c_str(), 1234, 65534), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0664), 0);
+    auto asNobody = [&](const std::string &target) {
+        std::vector<std::string> arguments = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        arguments.insert(arguments.end(),
+                         {"--decimal", ",", "-o", target, folder / "immobili.csv"});
+        return RunTool(arguments, "/dev/null", "", "/usr/bin/setpriv");
+    };
+    const Outcome sharedRun = asNobody(shared);
+    EXPECT_EQ(sharedRun.status, 0) << sharedRun.err;
+    EXPECT_EQ(Slurp(shared), csv);
+    EXPECT_EQ(StatusOf(shared).st_uid, 1234u);
+    EXPECT_EQ(StatusOf(shared).st_mode & 07777, 0664u);
+    EXPECT_EQ(asNobody(others).status, 2);
+    EXPECT_EQ(Slurp(others), "old\n");
+
     // A new file: the permissions of a new file under the umask.
     const mode_t mask = umask(027);
     const Outcome created = onto(folder / "creato-ora.csv");
@@ -370,7 +400,8 @@ TEST_F(Cli, ExistingTargetsKeepWhatTheyWere) {
     EXPECT_EQ(folder.Names(),
               (std::set<std::string>{"codici.csv", "sola-lettura.csv", "vero.csv",
                                      "collegamento.csv", "catena.csv", "nuovo.csv", "creato.csv",
-                                     "primo.csv", "secondo.csv", "creato-ora.csv"}));
+                                     "primo.csv", "secondo.csv", "condiviso.csv", "altrui.csv",
+                                     "tributello-batch", "immobili.csv", "creato-ora.csv"}));
 }
 
 // -o and --pdf: both are put in place only when both were written, a temporary file never
@@ -462,6 +493,8 @@ TEST_F(Cli, SignalsRemoveTheTemporaryFile) {
     const Folder folder;
     const std::string target = folder / "uscita.csv";
     Write(target, "old\n");
+    // A tool that ends early must fail the test, not end it by SIGPIPE.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(strsignal(signal));
         int pipeEnds[2];
@@ -492,7 +525,7 @@ TEST_F(Cli, SignalsRemoveTheTemporaryFile) {
         posix_spawnattr_destroy(&attributes);
         close(pipeEnds[0]);
         const std::string rows = Slurp(kBigList);
-        ASSERT_EQ(write(pipeEnds[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+        EXPECT_EQ(write(pipeEnds[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
         // Until the temporary file is there, and a little more for the rows to be written.
         for (int wait = 0; wait < 1000 && folder.Names().size() < 2; ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -507,6 +540,7 @@ TEST_F(Cli, SignalsRemoveTheTemporaryFile) {
         EXPECT_EQ(folder.Names(), (std::set<std::string>{"uscita.csv"}));
         EXPECT_EQ(Slurp(target), "old\n");
     }
+    std::signal(SIGPIPE, previous);
 }
 
 // Writes a list of `rows` typical rows with the line end `end`; returns its path.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: EUPL-1.2
-// The model's field table against the two descriptions of the window that hold the same data:
-// the desktop's form description (ui/Unit1.ui) and the web page (web/page/index.html). Each
-// field's captions, hint and default, and the order of the fields, must agree; the page is read
-// by element ids and texts only, not by its layout.
+// The model's field and button tables against the two descriptions of the window that hold the
+// same data: the desktop's form description (ui/Unit1.ui) and the web page (web/page/index.html).
+// Each field's captions, hint and default, each button's caption and hint, and their order must
+// agree; the page is read by element ids and texts only, not by its layout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,6 +62,15 @@ public:
             std::min(text_.find("<widget", start), text_.find("</widget>", start));
         return Between(text_, start, end,
                        "<property name=\"" + property + "\"><string notr=\"true\">", "</string>");
+    }
+
+    // Whether the widget's block holds `text`.
+    bool Has(std::string_view widget, const std::string &text) const {
+        const std::size_t start = text_.find("name=\"" + std::string(widget) + "\">");
+        const std::size_t end =
+            std::min(text_.find("<widget", start), text_.find("</widget>", start));
+        const std::size_t at = text_.find(text, start);
+        return start != std::string::npos && at < end;
     }
 
     std::vector<std::string> TabStops() const {
@@ -170,6 +179,24 @@ TEST(Form, TheDesktopsFormDescriptionHoldsTheModelsFields) {
         }
     }
     EXPECT_EQ(fieldStops, order) << "the tab order";
+
+    std::vector<std::string> buttonStops, buttons;
+    for (const std::string &stop : form.TabStops()) {
+        for (const ButtonInfo &b : kButtons) {
+            if (stop == b.name) {
+                buttonStops.push_back(stop);
+            }
+        }
+    }
+    for (const ButtonInfo &b : kButtons) {
+        SCOPED_TRACE(std::string(b.name));
+        buttons.emplace_back(b.name);
+        EXPECT_EQ(form.Property(b.name, "text"), b.caption);
+        EXPECT_EQ(form.Property(b.name, "statusTip"), b.hint);
+        EXPECT_EQ(form.Property(b.name, "accessibleDescription"), b.hint);
+        EXPECT_EQ(form.Has(b.name, "<enum>Qt::ClickFocus</enum>"), !b.tabStop);
+    }
+    EXPECT_EQ(buttonStops, buttons) << "the buttons' tab order";
 }
 
 TEST(Form, ThePageHoldsTheModelsFields) {
@@ -185,6 +212,13 @@ TEST(Form, ThePageHoldsTheModelsFields) {
         }
         EXPECT_GT(page.Position(f.name), previous) << "the fields in tab order";
         previous = page.Position(f.name);
+    }
+    for (const ButtonInfo &b : kButtons) {
+        SCOPED_TRACE(std::string(b.name));
+        std::string caption(b.caption);
+        caption.erase(caption.find('&'), 1);
+        EXPECT_EQ(page.Text(b.name), caption);
+        EXPECT_EQ(page.Attribute(b.name, "data-hint"), b.hint);
     }
 }
 

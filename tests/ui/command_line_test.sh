@@ -69,6 +69,10 @@ run env LC_ALL= LANG=en_US.UTF-8 "${emulator[@]}" "$batch" "$integers"
 run env LC_ALL= LANG=en_US.UTF-8 LC_NUMERIC=it_IT.UTF-8 "${emulator[@]}" "$batch" "$integers"
 [[ $status = 0 && $err == *'separatore decimale "," (quello del sistema)'* ]] ||
     fail "en_US with LC_NUMERIC=it_IT.UTF-8: status $status [$err]"
+# The Arabic "٫", which Windows-1252 cannot hold, gives the full stop, as in the window.
+run env LC_ALL= LANG=ar_EG.UTF-8 "${emulator[@]}" "$batch" "$integers"
+[[ $status = 0 && $err == *'separatore decimale "." (quello del sistema)'* ]] ||
+    fail "ar_EG: status $status [$err]"
 run env LC_ALL= LANG=en_US.UTF-8 "${emulator[@]}" "$batch" "$sample"
 [[ $status = 0 && $err == *'separatore decimale "," (dall'"'"'elenco)'* ]] ||
     fail "en_US, the sample: status $status [$err]"

@@ -145,6 +145,8 @@ for number in "${!separator_cases[@]}"; do
     fi
     capture "$run/$name.linux" /dev/null "$linux" --separator "$expected" "$numbers"
     capture "$run/$name.windows" /dev/null env "${assignments[@]}" "${runner[@]}" "$exe" "$numbers"
+    # The Windows tool's summary says that the separator is the system's.
+    sed -i 's/\(separatore decimale "[^"]*"\)$/\1 (quello del sistema)/' "$run/$name.linux.err"
     compare "$name" 0
 done
 restore_settings

@@ -83,7 +83,7 @@ async function listPage(session, workers) {
 
 async function runList(page, file, onSample = () => {}) {
     await page.setInputFiles('#list-file', file);
-    await page.fill('#list-separator', ',');
+    await page.check('input[name="list-decimal"][value=","]');
     const started = Date.now();
     await page.click('#list-run');
     const done = page.waitForFunction(() => !document.getElementById('list-run').disabled, null, { timeout: 0, polling: 'raf' });

@@ -177,7 +177,8 @@ EMSCRIPTEN_KEEPALIVE int tb_result_size() {
 }
 
 // The window's fields in tab order, one line each: name, label, hint, default, "name" or
-// "number", separated by tabs; then the input-error handler ("input-error", the message, the
+// "number", separated by tabs; then the buttons in tab order ("button", name, caption, hint, 1
+// for a tab stop); then the input-error handler ("input-error", the message, the
 // caption, the writes) and Reset ("reset", the writes, the field that gets the focus), each on a
 // line of its own.
 EMSCRIPTEN_KEEPALIVE const char *tb_window() {
@@ -191,6 +192,15 @@ EMSCRIPTEN_KEEPALIVE const char *tb_window() {
         answer += '\t';
         answer += field.defaultText;
         answer += field.kind == model::FieldKind::kName ? "\tname\n" : "\tnumber\n";
+    }
+    for (const model::ButtonInfo &button : model::kButtons) {
+        answer += "button\t";
+        answer += button.name;
+        answer += '\t';
+        answer += button.caption;
+        answer += '\t';
+        answer += button.hint;
+        answer += button.tabStop ? "\t1\n" : "\t0\n";
     }
     const model::InputErrorOutcome error = model::InputError();
     answer += "input-error\t";

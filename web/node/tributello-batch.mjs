@@ -1,18 +1,19 @@
 #!/usr/bin/env node
 // SPDX-License-Identifier: EUPL-1.2
-// tributello-batch as the page runs it: the same WebAssembly module (build-web/site) and the same
-// stages as the page's list workers, here one after the other in one module, under Node, with
-// the same options, file and exit status as the native tool. The differential test runs it
-// beside the native build. The site's folder is TRIBUTELLO_WEB_SITE, or build-web/site.
+// tributello-batch as the page runs it: the same WebAssembly module (build-web/page, the page's
+// files under their own names) and the same stages as the page's list workers, here one after
+// the other in one module, under Node, with the same options, file and exit status as the
+// native tool. The differential test runs it beside the native build. The folder is
+// TRIBUTELLO_WEB_PAGE, or build-web/page.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const site = process.env.TRIBUTELLO_WEB_SITE ?? path.join(here, '..', '..', 'build-web', 'site');
-const { decimalSymbolOf, localDate } = await import(pathToFileURL(path.join(site, 'core.js')).href);
-const { loadLists } = await import(pathToFileURL(path.join(site, 'list-core.js')).href);
-const lists = await loadLists({ wasmBinary: fs.readFileSync(path.join(site, 'tributello.wasm')) });
+const page = process.env.TRIBUTELLO_WEB_PAGE ?? path.join(here, '..', '..', 'build-web', 'page');
+const { decimalSymbolOf, localDate } = await import(pathToFileURL(path.join(page, 'core.js')).href);
+const { loadLists } = await import(pathToFileURL(path.join(page, 'list-core.js')).href);
+const lists = await loadLists({ wasmBinary: fs.readFileSync(path.join(page, 'tributello.wasm')) });
 
 // Waits a moment without spinning, for a standard input that has nothing yet.
 function pause() {

@@ -125,20 +125,23 @@ class Core {
         };
     }
 
-    // The window's model as data: {fields, inputError, reset}. fields: the nine edit fields in tab
-    // order, {name, label, hint, default, kind ("name" or "number")}; inputError: {message,
-    // caption, writes}, the box, then the ding, then the writes; reset: {writes, focus}.
+    // The window's model as data: {fields, buttons, inputError, reset}. fields: the nine edit
+    // fields in tab order, {name, label, hint, default, kind ("name" or "number")}; buttons: the
+    // five in tab order, {name, caption ("&Esegui": the letter after "&" is the accelerator),
+    // hint, tabStop}; inputError: {message, caption, writes}, the box, then the ding, then the
+    // writes; reset: {writes, focus}.
     windowModel() {
         const m = this.#module;
-        const lines = this.#answer(m._tb_window()).split('\n').slice(0, -1);
-        const fields = lines.slice(0, -2).map((line) => {
-            const [name, label, hint, text, kind] = line.split('\t');
-            return { name, label, hint, default: text, kind };
-        });
-        const [, message, caption, errorWrites] = lines.at(-2).split('\t');
-        const [, resetWrites, focus] = lines.at(-1).split('\t');
+        const rows = this.#answer(m._tb_window()).split('\n').slice(0, -1).map((line) => line.split('\t'));
+        const fields = rows.filter((row) => row.length === 5 && row[0] !== 'button').map(([name, label, hint, text, kind]) =>
+            ({ name, label, hint, default: text, kind }));
+        const buttons = rows.filter((row) => row[0] === 'button').map(([, name, caption, hint, tabStop]) =>
+            ({ name, caption, hint, tabStop: tabStop === '1' }));
+        const [, message, caption, errorWrites] = rows.find((row) => row[0] === 'input-error');
+        const [, resetWrites, focus] = rows.find((row) => row[0] === 'reset');
         return {
             fields,
+            buttons,
             inputError: { message, caption, writes: writesOf(errorWrites) },
             reset: { writes: writesOf(resetWrites), focus },
         };

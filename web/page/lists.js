@@ -4,9 +4,10 @@
 // or gathered for a download (list-sinks.js); the page shows the progress and lists the refused
 // rows. One list at a time: a second file while one runs is refused.
 // Every text from the file or the tool is put in as text, never as markup.
-import { decimalSymbolOf, loadCore, localDate } from './core.js';
+import { localDate } from './core.js';
 import { runList, SinkError } from './list-job.js';
 import { DownloadSink, FileSink, kDownloadLimit, sizeText, TooBigError } from './list-sinks.js';
+import { decimalSeparator } from './separator.js';
 
 const $ = (id) => document.getElementById(id);
 const kProgram = 'tributello-batch: ';
@@ -18,8 +19,8 @@ let downloadUrl = null;
 // What a page may set before it loads, as the tests do: {workers, downloadLimit}.
 const settings = () => globalThis.tributelloLists ?? {};
 
-// The decimal separator the list is read with.
-const chosenSeparator = () => $('list-separator').value;
+// The decimal separator the list is read with: the page's choice.
+const chosenSeparator = decimalSeparator;
 
 function today() {
     const { year, month, day } = localDate();
@@ -133,7 +134,7 @@ function showFailure(error, sink) {
 }
 
 // Where the result goes: the file the person chooses, where the browser can write one as it is
-// made; else a download. Null when the person closes the save box.
+// made; else, or when the person closes the save box, a download.
 async function chooseSink(name, report) {
     const type = report ? 'text/plain' : 'text/csv';
     if (typeof window.showSaveFilePicker === 'function') {
@@ -143,9 +144,8 @@ async function chooseSink(name, report) {
                 types: [{ description: report ? 'Prospetti di pagamento' : 'Elenco CSV', accept: { [type]: [report ? '.txt' : '.csv'] } }],
             });
             return new FileSink(handle);
-        } catch (e) {
-            if (e.name === 'AbortError') return null;
-            // A browser that has the save box but may not use it here: a download.
+        } catch {
+            // No file chosen, or a browser that may not use the box here: a download.
         }
     }
     const sink = new DownloadSink(`${type};charset=utf-8`, settings().downloadLimit ?? kDownloadLimit);
@@ -183,12 +183,6 @@ async function compute(file) {
     setRunning(true);
     $('list-progress').value = 0;
     const sink = await chooseSink(resultName(file, report), report);
-    if (!sink) {
-        job = null;
-        setRunning(false);
-        say('Nessun file scelto per il risultato: elenco non calcolato.');
-        return;
-    }
     say(`Calcolo di ${file.name} in corso…`);
     // The name stands in the tool's messages; one that begins with "-" would read as an option.
     const name = file.name.startsWith('-') ? `./${file.name}` : file.name;
@@ -220,11 +214,6 @@ async function compute(file) {
 }
 
 export function startLists() {
-    $('list-separator').value = decimalSymbolOf(navigator.language) || '.';
-    // The window's rule: "." for a symbol that Windows-1252 cannot hold, as in Calcolo.
-    loadCore().then((core) => {
-        $('list-separator').value = core.separatorOf(decimalSymbolOf(navigator.language));
-    });
     $('list-date').value = today();
     $('list-form').addEventListener('submit', (event) => {
         event.preventDefault();

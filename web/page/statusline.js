@@ -2,14 +2,16 @@
 // The status line: the hint of the control under the pointer or with the focus on the left, the
 // clock on the right, renewed every second. Texts are put in as text, never as markup.
 
-// What the clock takes from the language of the browser: the time separator is what its short
-// time puts after the hour, the date separator what its short date puts after the first field,
-// each where that is one character, else ":" and "/"; the long names of the weekdays and months.
+import { loadCore } from './core.js';
+
+// What the clock takes from the language of the browser: what its short time puts after the
+// hour, what its short date puts after the first field, and the long names of the weekdays
+// (Monday first) and months. The window's model makes the clock text of them (core.clockText):
+// a separator of more than one character becomes ":" or "/" there.
 function clockSettings(locale) {
-    const single = (text, fallback) => (text !== undefined && [...text].length === 1 ? text : fallback);
     const after = (parts, isField) => {
         const at = parts.findIndex((part) => isField(part.type));
-        return at >= 0 && parts[at + 1]?.type === 'literal' ? parts[at + 1].value : undefined;
+        return at >= 0 && parts[at + 1]?.type === 'literal' ? parts[at + 1].value : '';
     };
     const sample = new Date(2005, 10, 15, 9, 5, 3);
     const time = new Intl.DateTimeFormat(locale, { timeStyle: 'short' }).formatToParts(sample);
@@ -17,21 +19,12 @@ function clockSettings(locale) {
     const weekday = new Intl.DateTimeFormat(locale, { weekday: 'long' });
     const month = new Intl.DateTimeFormat(locale, { month: 'long' });
     return {
-        timeSeparator: single(after(time, (type) => type === 'hour'), ':'),
-        dateSeparator: single(after(date, (type) => ['day', 'month', 'year'].includes(type)), '/'),
-        weekday: (when) => weekday.format(when),
-        month: (when) => month.format(when),
+        timeSeparator: after(time, (type) => type === 'hour'),
+        dateSeparator: after(date, (type) => ['day', 'month', 'year'].includes(type)),
+        // 14 November 2005 was a Monday.
+        weekdays: Array.from({ length: 7 }, (_, i) => weekday.format(new Date(2005, 10, 14 + i))),
+        months: Array.from({ length: 12 }, (_, i) => month.format(new Date(2005, i, 1))),
     };
-}
-
-const two = (n) => String(n).padStart(2, '0');
-
-// " Sono le  09:05:03   di  Tuesday 15/November/2005": the hour on the 24-hour clock.
-export function clockText(when, s) {
-    return ' Sono le ' + ' ' + two(when.getHours()) + s.timeSeparator + two(when.getMinutes()) +
-        s.timeSeparator + two(when.getSeconds()) + '  ' + ' di ' + ' ' + s.weekday(when) + ' ' +
-        two(when.getDate()) + s.dateSeparator + s.month(when) + s.dateSeparator +
-        String(when.getFullYear()).padStart(4, '0');
 }
 
 let timer = 0;
@@ -58,12 +51,15 @@ export function startStatusLine(window, hint, clock) {
     // The settings are read again at each tick, so a change of language shows at the next one.
     let locale = null;
     let settings = null;
-    const tick = () => {
+    const coreReady = loadCore();
+    const tick = async () => {
         if (locale !== navigator.language) {
             locale = navigator.language;
             settings = clockSettings(locale);
         }
-        const text = clockText(new Date(), settings);
+        const core = await coreReady.catch(() => null);
+        if (!core) return; // without the module the page has told the person already
+        const text = core.clockText(new Date(), settings);
         if (clock.textContent !== text) {
             clock.textContent = text;
         }

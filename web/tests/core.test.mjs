@@ -6,15 +6,15 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { before, test } from 'node:test';
-import { site } from './support.mjs';
+import { pageFiles } from './support.mjs';
 
 let core;
 let decimalSymbolOf;
 before(async () => {
-    const page = await import(pathToFileURL(path.join(site, 'core.js')).href);
+    const page = await import(pathToFileURL(path.join(pageFiles, 'core.js')).href);
     const { loadCore } = page;
     decimalSymbolOf = page.decimalSymbolOf;
-    core = await loadCore({ wasmBinary: fs.readFileSync(path.join(site, 'tributello.wasm')) });
+    core = await loadCore({ wasmBinary: fs.readFileSync(path.join(pageFiles, 'tributello.wasm')) });
 });
 
 test('the number rule', () => {
@@ -123,6 +123,9 @@ test('what Esegui does, outcome by outcome, as data', () => {
         name: 'Edit4', label: 'Percentuale di possesso', hint: 'Percentuale di possesso senza il segno %',
         default: '100', kind: 'number',
     });
+    assert.deepEqual(model.buttons.map((b) => [b.caption, b.tabStop]),
+        [['&Esegui', true], ['&Stampa', true], ['&Reset', true], ['&Chiudi', true], ['&Inform.', false]]);
+    assert.equal(model.buttons[4].hint, ' Licenza e informazioni sull\'uso');
     assert.deepEqual(model.inputError,
         { message: m.inputError, caption: 'Tributello', writes: writes(defaults.slice(3, 8).concat([['Edit6', '0']])) });
     assert.deepEqual(model.reset,

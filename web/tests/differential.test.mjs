@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { root, site } from './support.mjs';
+import { pageFiles, root } from './support.mjs';
 
 const nativeBuild = process.env.TRIBUTELLO_NATIVE_BUILD ?? path.join(root, 'build');
 const rows = process.env.TRIBUTELLO_DIFFERENTIAL_ROWS ?? '100000';
@@ -18,7 +18,7 @@ test(`${rows} generated rows: the WebAssembly tool writes the native tool's byte
     const run = spawnSync(
         path.join(root, 'tests', 'batch', 'compare_batch.sh'),
         [rows, nativeBuild, process.execPath, path.join(root, 'web', 'node', 'tributello-batch.mjs')],
-        { encoding: 'utf8', env: { ...process.env, TRIBUTELLO_WEB_SITE: site } },
+        { encoding: 'utf8', env: { ...process.env, TRIBUTELLO_WEB_PAGE: pageFiles } },
     );
     process.stdout.write(run.stdout);
     assert.equal(run.status, 0, run.stderr);
@@ -55,7 +55,7 @@ describe('the rarer paths of a run', () => {
             else fs.writeFileSync(file, c.list);
             const args = [...(c.options ?? ['--separator', ',']), '--date', '2006-05-15', file];
             const native = spawnSync(nativeTool, args, { maxBuffer: 1 << 30 });
-            const web = spawnSync(process.execPath, [nodeTool, ...args], { maxBuffer: 1 << 30, env: { ...process.env, TRIBUTELLO_WEB_SITE: site } });
+            const web = spawnSync(process.execPath, [nodeTool, ...args], { maxBuffer: 1 << 30, env: { ...process.env, TRIBUTELLO_WEB_PAGE: pageFiles } });
             assert.equal(web.stderr.toString(), native.stderr.toString());
             assert.ok(web.stdout.equals(native.stdout), 'the same output');
             assert.equal(web.status, native.status);

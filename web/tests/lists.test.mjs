@@ -50,7 +50,7 @@ function native(file, options) {
 
 async function computeList(page, file, { separator = ',', date = '2006-05-15', report = false } = {}) {
     await page.setInputFiles('#list-file', file);
-    await page.fill('#list-separator', separator);
+    await page.check(`input[name="list-decimal"][value="${separator}"]`);
     await page.fill('#list-date', date);
     await page.check(`input[name="list-kind"][value="${report ? 'report' : 'csv'}"]`);
     await page.click('#list-run');
@@ -257,7 +257,7 @@ describe('lists', () => {
 
     test('a file dropped on the page is computed too, with a progress bar while it runs', async () => {
         const page = await openPage(session, { hash: '#elenchi' });
-        await page.fill('#list-separator', ',');
+        await page.check('input[name="list-decimal"][value=","]');
         const bytes = fs.readFileSync(sample).toString('base64');
         await page.evaluate((data) => {
             const file = new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], 'trascinato.csv');

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: EUPL-1.2
 // What the browser tests share: the page served on localhost and Debian's Chromium driven by
 // playwright-core. A browser or a server that cannot start fails the test; nothing is skipped.
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -11,6 +13,8 @@ import { serve } from '../serve.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '..', '..');
 export const site = process.env.TRIBUTELLO_WEB_SITE ?? path.join(root, 'build-web', 'site');
+// The files the site is made of, under their own names: Node loads the module from there.
+export const pageFiles = process.env.TRIBUTELLO_WEB_PAGE ?? path.join(root, 'build-web', 'page');
 
 // Chromium from TRIBUTELLO_CHROMIUM, or the first chromium on PATH.
 export function chromiumPath() {
@@ -26,7 +30,7 @@ export function chromiumPath() {
 }
 
 // The flags this machine's Chromium needs: no network of its own beyond the page.
-const kArgs = [
+export const kArgs = [
     '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync',
 ];
@@ -40,6 +44,7 @@ export async function startBrowser() {
     return {
         address,
         browser,
+        server,
         async close() {
             await browser.close();
             await new Promise((resolve) => server.close(resolve));
@@ -59,4 +64,17 @@ export async function openPage(session, { locale = 'it-IT', viewport = { width: 
     await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
     page.failures = failures;
     return page;
+}
+
+const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+
+// Every violation axe-core finds on the page as it stands, all rules of WCAG 2.1 A and AA and
+// axe's best practices; `state` names the state in the message.
+export async function assertNoViolations(page, state) {
+    if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
+    const violations = await page.evaluate(async () => {
+        const result = await window.axe.run(document, { resultTypes: ['violations'] });
+        return result.violations.map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+    });
+    assert.deepEqual(violations, [], `axe on ${state}`);
 }

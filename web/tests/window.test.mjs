@@ -3,7 +3,10 @@
 // they apply to a page.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { openPage, startBrowser } from './support.mjs';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { openPage, root, startBrowser } from './support.mjs';
 
 let session;
 before(async () => {
@@ -194,7 +197,7 @@ describe('warnings', () => {
             await page.click('#Eseguibtn');
             for (const [i, lines] of c.boxes.entries()) {
                 const box = await openBox(page);
-                assert.deepEqual(box, { caption: 'Warning', lines, buttons: ['OK'] });
+                assert.deepEqual(box, { caption: 'Attenzione', lines, buttons: ['OK'] });
                 // The first range warning comes once the new report stands behind it (and the
                 // second after the first emptied it); the others leave the earlier report.
                 const behind = await page.inputValue('#Memo1');
@@ -222,53 +225,86 @@ describe('warnings', () => {
 });
 
 describe('input error', () => {
-    test('a non-number, with the names empty: the input-error box, no name warning, then the defaults', async () => {
+    const kInputError = [
+        'ERRORE.........',
+        ' Nei campi di scrittura di questa colonna',
+        'COLORE GIALLO.',
+        ' Sono ammessi solamente valori numerici e',
+        ' non possono essere lasciati vuoti !!!',
+    ];
+    const invalid = (page) => page.$$eval('[aria-invalid="true"]', (fields) => fields.map((f) => f.id));
+    const named = (page) => page.$$eval('#box-field-list li', (items) => items.map((i) => i.textContent));
+
+    // The page keeps what was typed: the fields that are not numbers are named, marked and the
+    // first takes the focus, where the window puts every numeric field back to its default.
+    test('a non-number, with the names empty: the box names the fields, no name warning, the text kept', async () => {
         const page = await openPage(session);
         await fill(page, kExample);
         await page.click('#Eseguibtn');
         await page.waitForFunction(() => document.getElementById('Memo1').value !== '');
         const earlier = await page.inputValue('#Memo1');
-        await fill(page, { LEdit1: '', LEdit2: '', Edit3: 'abc', Edit6: '3' });
+        const typed = { ...kExample, LEdit1: '', LEdit2: '', Edit3: 'abc', Edit6: '3', Edit5: '' };
+        await fill(page, typed);
         await listenForDings(page);
         await page.click('#Eseguibtn');
-        assert.deepEqual(await openBox(page), {
-            caption: 'Tributello',
-            lines: [
-                'ERRORE.........',
-                ' Nei campi di scrittura di questa colonna',
-                'COLORE GIALLO.',
-                ' Sono ammessi solamente valori numerici e',
-                ' non possono essere lasciati vuoti !!!',
-            ],
-            buttons: ['OK'],
-        });
+        assert.deepEqual(await openBox(page), { caption: 'Tributello', lines: kInputError, buttons: ['OK'] });
         assert.equal(await page.evaluate(() => document.getElementById('box-icon').textContent), '');
+        assert.deepEqual(await named(page), ['Detrazione', 'Mesi di possesso']); // in the page's order
         await closeBox(page, 'Escape');
         assert.deepEqual(await events(page), ['open', 'close', 'ding']); // the ding once it has closed
-        assert.deepEqual(await values(page, Object.keys(kDefaults)), kDefaults);
-        assert.deepEqual(await values(page, ['LEdit1', 'LEdit3']), { LEdit1: '', LEdit3: 'ABCDEF12G34H567I' });
+        assert.deepEqual(await values(page, Object.keys(typed)), typed);
+        assert.deepEqual(await invalid(page), ['Edit3', 'Edit5']);
+        assert.equal(await activeId(page), 'Edit3');
+        assert.equal(await page.textContent('#error-Edit3'), 'Non è un numero (separatore decimale: virgola)');
+        assert.match(await page.getAttribute('#Edit3', 'aria-describedby'), /^error-Edit3 /);
         assert.equal(await page.inputValue('#Memo1'), earlier);
+
+        // Corrected, the marks go with the next report.
+        await fill(page, { ...kExample, Edit4: '50' });
+        await page.click('#Eseguibtn');
+        await page.waitForFunction((old) => document.getElementById('Memo1').value !== old, earlier);
+        assert.deepEqual(await invalid(page), []);
+        assert.equal(await page.isVisible('#error-Edit3'), false);
     });
 
-    test('an empty field and an overflow are input errors too', async () => {
+    test('an overflow is an input error too, naming no field', async () => {
         const page = await openPage(session);
-        for (const fields of [{ Edit5: '' }, { Edit1: '1E500', Edit6: '0' }]) {
-            await fill(page, { ...kExample, ...fields });
-            await page.click('#Eseguibtn');
-            assert.equal((await openBox(page)).caption, 'Tributello');
-            await closeBox(page);
-            assert.deepEqual(await values(page, Object.keys(kDefaults)), kDefaults);
-        }
+        const typed = { ...kExample, Edit1: '1E500', Edit6: '0' };
+        await fill(page, typed);
+        await page.click('#Eseguibtn');
+        assert.equal((await openBox(page)).caption, 'Tributello');
+        assert.deepEqual(await named(page), []);
+        assert.equal(await page.isVisible('#box-fields'), false);
+        await closeBox(page);
+        assert.deepEqual(await values(page, Object.keys(typed)), typed);
+        assert.deepEqual(await invalid(page), []);
     });
 });
 
-describe('decimal separator from the browser language', () => {
-    test('English: a full stop, so the comma defaults are no numbers', async () => {
+describe('decimal separator, chosen in the page', () => {
+    test('an English browser starts from the page\'s virgola: the worked example as typed in Italy', async () => {
         const page = await openPage(session, { locale: 'en-US' });
-        await fill(page, { LEdit1: 'A', LEdit2: 'B', LEdit3: 'C' });
+        assert.deepEqual(await values(page, Object.keys(kDefaults)), kDefaults);
+        assert.equal(await page.isChecked('input[name="decimal"][value=","]'), true);
+        await fill(page, kExample);
         await page.click('#Eseguibtn');
-        assert.equal((await openBox(page)).caption, 'Tributello');
-        await closeBox(page);
+        await page.waitForFunction(() => document.getElementById('Memo1').value !== '');
+        assert.equal((await memoLines(page))[9], ' ICI saldo     €:...631,71');
+    });
+
+    test('punto: the defaults with a full stop, numbers read and written so, in both sections, remembered', async () => {
+        const page = await openPage(session, { locale: 'en-GB' });
+        const otherTab = await page.context().newPage();
+        await otherTab.goto(page.url());
+        await otherTab.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+        await page.fill('#Edit1', '1000,00');
+        await page.check('input[name="decimal"][value="."]');
+        // The page open in another tab takes the choice too.
+        await otherTab.waitForFunction(() => document.getElementById('Edit1').value === '00.00' &&
+            document.querySelector('input[name="decimal"][value="."]').checked);
+        // The defaults change; what was typed stays.
+        assert.deepEqual(await values(page, ['Edit1', 'Edit2', 'Edit3']), { Edit1: '1000,00', Edit2: '00.00', Edit3: '00.00' });
+        assert.equal(await page.isChecked('input[name="list-decimal"][value="."]'), true);
         await fill(page, { ...kExample, Edit1: '1000.00', Edit3: '103.29' });
         await page.click('#Eseguibtn');
         await page.waitForFunction(() => document.getElementById('Memo1').value !== '');
@@ -276,13 +312,45 @@ describe('decimal separator from the browser language', () => {
         assert.equal(lines[3], ' Aliquota ICI...7   Rendita Catastale €:..1000.00');
         assert.equal(lines[9], ' ICI saldo     €:...631.71');
         assert.equal(lines[22], ' Detrazione €:...51.65');
-    });
-
-    test('Italian: a comma', async () => {
-        const page = await openPage(session, { locale: 'it-IT' });
-        await fill(page, { ...kExample, Edit1: '1000.00' }); // a full stop is no separator here
+        await fill(page, { Edit1: '1000,00' }); // now no number
         await page.click('#Eseguibtn');
         assert.equal((await openBox(page)).caption, 'Tributello');
+        await closeBox(page);
+        assert.equal(await page.textContent('#error-Edit1'), 'Non è un numero (separatore decimale: punto)');
+
+        await page.reload();
+        await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+        assert.equal(await page.isChecked('input[name="decimal"][value="."]'), true);
+        assert.equal(await page.inputValue('#Edit2'), '00.00');
+        await page.goto(page.url().replace(/#.*$/, '') + '#elenchi');
+        await page.check('input[name="list-decimal"][value=","]');
+        await page.goto(page.url().replace(/#.*$/, '') + '#calcolo');
+        await page.waitForFunction(() => document.getElementById('Edit2').value === '00,00');
+    });
+});
+
+describe('the offer to switch separator in the list section', () => {
+    // The list code's hint, as it sends it when most rows fail as no number with the separator
+    // chosen and the other one would read them: here a list written with full stops.
+    test('shown on the hint, it switches both sections and computes the list again', async () => {
+        const list = path.join(os.tmpdir(), `tributello-punto-${process.pid}.csv`);
+        fs.writeFileSync(list, fs.readFileSync(path.join(root, 'samples', 'immobili.csv'), 'utf8').replace(/(\d),(\d)/g, '$1.$2'));
+        try {
+            const page = await openPage(session, { hash: '#elenchi' });
+            await page.setInputFiles('#list-file', list);
+            await page.click('#list-run');
+            await page.waitForFunction(() => /righe rifiutate/.test(document.getElementById('list-status').textContent));
+            await page.evaluate(() => document.getElementById('elenchi')
+                .dispatchEvent(new CustomEvent('separator-hint', { detail: { separator: '.' } })));
+            assert.equal(await page.textContent('#list-switch-text'), "Leggere l'elenco con il punto come separatore decimale?");
+            await page.click('#list-switch-button');
+            await page.waitForFunction(() => /tutte le righe accettate/.test(document.getElementById('list-status').textContent));
+            assert.equal(await page.isVisible('#list-switch'), false);
+            assert.equal(await page.isChecked('input[name="list-decimal"][value="."]'), true);
+            assert.equal(await page.isChecked('input[name="decimal"][value="."]'), true);
+        } finally {
+            fs.rmSync(list, { force: true });
+        }
     });
 });
 
@@ -302,16 +370,18 @@ describe('the window', () => {
         assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('Form1')).visibility), 'visible');
     });
 
-    test('tab order: the numeric fields top to bottom, never the report area or Inform.', async () => {
+    test('tab order: the numeric fields top to bottom, then the buttons, Inform. and the report area', async () => {
         const page = await openPage(session);
         assert.equal(await activeId(page), 'LEdit1');
         const visited = [];
-        for (let i = 0; i < 12; ++i) {
+        for (let i = 0; i < 14; ++i) {
             await page.keyboard.press('Tab');
             visited.push(await activeId(page));
         }
         assert.deepEqual(visited, ['LEdit2', 'LEdit3', 'Edit1', 'Edit6', 'Edit2', 'Edit3', 'Edit4', 'Edit5',
-            'Eseguibtn', 'StampaBtn', 'ResetBtn', 'ChiudiBtn']);
+            'Eseguibtn', 'StampaBtn', 'ResetBtn', 'ChiudiBtn', 'InfoBtn', 'Memo1']);
+        await page.keyboard.press('Shift+Tab');
+        await page.keyboard.press('Shift+Tab');
         await page.keyboard.press('Shift+Tab');
         assert.equal(await activeId(page), 'ResetBtn');
         // Tabbing into a field selects its text: the first digit typed replaces it.
@@ -330,7 +400,7 @@ describe('the window', () => {
         assert.equal(await page.inputValue('#Edit1'), 'e'); // numeric fields as typed
     });
 
-    test('accelerators: Alt with the letter anywhere, the letter alone on a button only', async () => {
+    test('accelerators: Alt with the letter anywhere; a letter alone presses nothing, on a button either', async () => {
         const page = await openPage(session);
         await fill(page, kExample);
         await page.focus('#LEdit1');
@@ -340,12 +410,21 @@ describe('the window', () => {
         assert.equal(await page.inputValue('#Memo1'), '');
         await page.keyboard.press('Alt+E');
         await page.waitForFunction(() => document.getElementById('Memo1').value !== '');
+        const report = await page.inputValue('#Memo1');
         await page.focus('#StampaBtn');
-        await page.keyboard.press('r'); // Reset, the focus on a button
+        for (const key of ['r', 'c', 'i', 'e', 'R']) await page.keyboard.press(key);
+        await page.waitForTimeout(100); // Reset would have blinked for 50 ms by now
+        assert.equal(await page.inputValue('#Memo1'), report);
+        assert.equal(await page.inputValue('#LEdit1'), 'ALFAE');
+        assert.equal(await page.isVisible('#Form1'), true);
+        assert.equal(await page.evaluate(() => document.getElementById('box').open), false);
+        await page.keyboard.press('Alt+R');
         await page.waitForFunction(() => document.getElementById('Memo1').value === '' && document.activeElement.id === 'LEdit1');
         await page.keyboard.press('Alt+I');
-        assert.equal((await openBox(page)).caption, 'Information');
-        await closeBox(page, 'Escape');
+        assert.equal((await openBox(page)).caption, 'Informazioni');
+        await page.keyboard.press('n'); // nor in a box
+        assert.equal(await page.evaluate(() => document.getElementById('box').open), true);
+        await closeBox(page, 'Alt+N');
     });
 
     test('information box: the notes, Yes opens the feedback mail, No and Esc do nothing', async () => {
@@ -360,13 +439,13 @@ describe('the window', () => {
         await listenForDings(page);
         await page.click('#InfoBtn');
         const box = await openBox(page);
-        assert.equal(box.caption, 'Information');
-        assert.deepEqual(box.buttons, ['Yes', 'No']);
+        assert.equal(box.caption, 'Informazioni');
+        assert.deepEqual(box.buttons, ['Sì', 'No']);
         assert.equal(box.lines.length, 29);
         assert.equal(box.lines[0], 'INFORMAZIONI  ');
         assert.equal(box.lines[28], 'care su NO per chiudere questa finestra.');
         assert.deepEqual(await events(page), ['ding', 'open']); // just before it opens
-        await page.keyboard.press('n');
+        await page.keyboard.press('Alt+N');
         await page.click('#InfoBtn');
         await closeBox(page, 'Escape');
         assert.deepEqual(await page.evaluate(() => window.opened), []);
@@ -420,10 +499,13 @@ describe('the window', () => {
         const page = await openPage(session, { viewport: { width: 360, height: 740 }, hasTouch: true });
         const layout = await page.evaluate(() => {
             const controls = [...document.querySelectorAll('#client input, #client button, #client textarea')];
+            // A radio button is touched through its label.
+            const target = (c) => (c.type === 'radio' ? c.labels[0] : c);
             return {
                 scrollWidth: document.documentElement.scrollWidth,
                 outside: controls.filter((c) => c.getBoundingClientRect().right > 360).map((c) => c.id),
-                small: controls.filter((c) => c.tagName !== 'TEXTAREA' && c.getBoundingClientRect().height < 44).map((c) => c.id),
+                small: controls.filter((c) => c.tagName !== 'TEXTAREA' && target(c).getBoundingClientRect().height < 44)
+                    .map((c) => c.id || c.value),
                 tops: ['LEdit1', 'LEdit3', 'Edit1', 'Edit5', 'Eseguibtn', 'ChiudiBtn', 'Memo1', 'StatusBar1']
                     .map((id) => document.getElementById(id).getBoundingClientRect().top),
             };
@@ -433,8 +515,39 @@ describe('the window', () => {
         assert.deepEqual(layout.small, []);
         assert.deepEqual(layout.tops, [...layout.tops].sort((a, b) => a - b), 'fields above the report, in order');
         await page.tap('#Eseguibtn');
-        assert.equal((await openBox(page)).caption, 'Warning');
+        assert.equal((await openBox(page)).caption, 'Attenzione');
     });
+
+    // Chromium sizes the area by its style; browsers without field-sizing by the page's script.
+    for (const sizing of ['style', 'script']) {
+        test(`phone: after Esegui the report comes into view with every line shown, sized by the ${sizing}`, async () => {
+            const page = await openPage(session, { viewport: { width: 360, height: 740 }, hasTouch: true });
+            if (sizing === 'script') {
+                await page.addInitScript(() => {
+                    const supports = CSS.supports.bind(CSS);
+                    CSS.supports = (...query) => query[0] !== 'field-sizing' && supports(...query);
+                    document.addEventListener('DOMContentLoaded', () => {
+                        const sheet = new CSSStyleSheet();
+                        sheet.replaceSync('.memo { field-sizing: fixed !important; }');
+                        document.adoptedStyleSheets = [sheet];
+                    });
+                });
+                await page.reload();
+                await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+            }
+            await fill(page, kExample);
+            await page.tap('#Eseguibtn');
+            await page.waitForFunction(() => document.getElementById('Memo1').value !== '');
+            const shown = await page.evaluate(() => {
+                const memo = document.getElementById('Memo1');
+                const { top, bottom } = document.getElementById('report').getBoundingClientRect();
+                return { top, bottom, height: innerHeight, cut: memo.scrollHeight - memo.clientHeight };
+            });
+            // On the screen from its heading to its last line, none hidden inside the area.
+            assert.ok(shown.top > -1 && shown.bottom < shown.height + 1, `report at ${shown.top} to ${shown.bottom} of ${shown.height}`);
+            assert.ok(shown.cut <= 0, `${shown.cut} px of the report hidden`);
+        });
+    }
 
     test('every control has an accessible name', async () => {
         const page = await openPage(session);
@@ -442,7 +555,7 @@ describe('the window', () => {
             ['textbox', 'Nome'], ['textbox', 'Cognome'], ['textbox', 'Codice Fiscale'],
             ['textbox', 'Rendita catastale'], ['textbox', 'Rivalutazione'], ['textbox', 'Aliquota ICI'],
             ['textbox', 'Detrazione'], ['textbox', 'Percentuale di possesso'], ['textbox', 'Mesi di possesso'],
-            ['textbox', 'Prospetto di pagamento'],
+            ['textbox', 'Prospetto di pagamento'], ['radio', 'virgola (1234,56)'], ['radio', 'punto (1234.56)'],
             ['button', 'Esegui'], ['button', 'Stampa'], ['button', 'Reset'], ['button', 'Chiudi'], ['button', 'Inform.'],
         ];
         for (const [role, name] of names) {
