@@ -9,6 +9,7 @@
 #include <string>
 
 #include "batch.h"
+#include "cp1252.h"
 #include "encoding.h"
 
 namespace tributello::batch {
@@ -288,7 +289,7 @@ bool AllowedSeparator(char separator) {
     if (c <= 0x20 || c == 0x7F || c == 0x80 || c == 0xA0 || (c >= '0' && c <= '9')) {
         return false;
     }
-    if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) {
+    if (IsUndefinedInCp1252(c)) {
         return false;
     }
     return separator != '+' && separator != '-' && separator != 'E' && separator != 'e' &&
@@ -317,7 +318,8 @@ std::string UsageText(bool withPdf) {
         "\n"
         "  -d, --delimiter C        delimitatore dei campi: ; , tab | o un altro segno\n"
         "                           (predefinito: il primo ; , o tab dell'intestazione)\n"
-        "      --decimal C          separatore decimale (predefinito: quello del sistema);\n"
+        "      --decimal C          separatore decimale (predefinito: quello che dicono i\n"
+        "                           numeri dell'elenco, o quello del sistema);\n"
         "                           --separator \u00E8 il suo vecchio nome\n"
         "      --date AAAA-MM-GG    data dei prospetti, per l'anno (predefinita: oggi)\n"
         "      --report             scrive i prospetti di pagamento invece del CSV\n";

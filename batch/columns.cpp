@@ -64,7 +64,7 @@ std::string NormalizedName(std::string_view name) {
     std::string out;
     for (std::size_t i = 0; i < name.size();) {
         const char c = name[i];
-        if (c == ' ' || c == '\t' || c == '_' || c == '-' || c == '.' || c == '\xA0') {
+        if (c == ' ' || c == '\t' || c == '_' || c == '-' || c == '.') {
             ++i;
             continue;
         }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "number.h"
 
+#include <algorithm>
 #include <array>
 
 #include "errors.h"
@@ -145,7 +146,8 @@ bool StrictlyGrouped(std::string_view whole, char group) {
                                                    std::string &scratch) {
     std::string_view s = TrimBlanks(text);
     std::string_view sign;
-    if (!s.empty() && IsSign(s.front()) && TrimBlanks(s.substr(1)).substr(0, 1) == std::string_view(&kEuro, 1)) {
+    if (!s.empty() && IsSign(s.front()) &&
+        TrimBlanks(s.substr(1)).substr(0, 1) == std::string_view(&kEuro, 1)) {
         sign = s.substr(0, 1);
         s = TrimBlanks(s.substr(1));
     }
@@ -171,21 +173,18 @@ bool StrictlyGrouped(std::string_view whole, char group) {
     while (group < whole.size() && IsDigit(whole[group])) {
         ++group;
     }
+    const bool groupingInRest =
+        std::any_of(rest.begin(), rest.end(), [&](char c) { return IsGrouping(c, mark); });
     if (group == whole.size()) {
-        if (!euro) {
+        if (!euro || groupingInRest) {
             return text;  // a grouping character elsewhere: not a number, as it stands
         }
         scratch.assign(sign);
         scratch.append(s);
         return scratch;
     }
-    if (!grouping || !StrictlyGrouped(whole, whole[group])) {
+    if (!grouping || !StrictlyGrouped(whole, whole[group]) || groupingInRest) {
         return text;
-    }
-    for (const char c : rest) {
-        if (IsGrouping(c, mark)) {
-            return text;
-        }
     }
     scratch.assign(sign);
     scratch.append(s.substr(0, start));
@@ -212,17 +211,22 @@ std::string_view SpreadsheetNumber(std::string_view text, char separator, bool g
 }
 
 SeparatorClue DecimalSeparatorClue(std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size() && !IsDigit(text[start]) && text[start] != ',' &&
-           text[start] != '.') {
-        ++start;
+    // The first run of digits and marks that holds a mark ("234,56" of "1 234,56").
+    std::string_view run;
+    std::size_t last = std::string_view::npos;
+    for (std::size_t end = 0; last == std::string_view::npos && end < text.size();) {
+        std::size_t start = end;
+        while (start < text.size() && !IsDigit(text[start]) && text[start] != ',' &&
+               text[start] != '.') {
+            ++start;
+        }
+        end = start;
+        while (end < text.size() && (IsDigit(text[end]) || text[end] == ',' || text[end] == '.')) {
+            ++end;
+        }
+        run = text.substr(start, end - start);
+        last = run.find_last_of(",.");
     }
-    std::size_t end = start;
-    while (end < text.size() && (IsDigit(text[end]) || text[end] == ',' || text[end] == '.')) {
-        ++end;
-    }
-    const std::string_view run = text.substr(start, end - start);
-    const std::size_t last = run.find_last_of(",.");
     if (last == std::string_view::npos) {
         return SeparatorClue::kNone;
     }

@@ -40,7 +40,7 @@ std::string_view SpreadsheetNumber(std::string_view text, char separator, bool g
                                    std::string &scratch);
 
 // What a number's text tells of the decimal separator of the list it comes from, "," or ".":
-// looking at its first run of digits, commas and full stops,
+// looking at its first run of digits, commas and full stops that holds a comma or a full stop,
 //   a mark followed by other than three digits, or after no digit, more than three or a leading
 //   0 ("4,75", "0.500", "1234,567"), is the decimal separator;
 //   two different marks ("1.234,56") make the last one the decimal separator;

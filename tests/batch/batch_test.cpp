@@ -401,6 +401,37 @@ TEST(Batch, MessagesAsData) {
     EXPECT_EQ(gathered.messages.back().text, "virgolette aperte qui e mai chiuse");
 }
 
+// The list's own numbers tell its separator: the first that tells, in a numeric column, within
+// 2 MiB after the header; the system's only where none tells.
+TEST(Batch, TheListTellsItsSeparator) {
+    const std::string header = kHeader.substr(0, kHeader.size() - 1) + ";note\n";
+    struct Case {
+        std::string rows;
+        const char *summary;  // the end of the summary line
+    };
+    const std::string integers = "A;B;C;1000;5;7;0;100;12;x\n";
+    std::string past;  // whole numbers past the lookahead, then a comma
+    while (past.size() <= (2u << 20)) {
+        past += integers;
+    }
+    const Case cases[] = {
+        {integers + "A;B;C;1000;5;6,5;0;100;12;x\n", "separatore decimale \",\" (dall'elenco)\n"},
+        {"A;B;C;1.000;5;7;0;100;12;x\nA;B;C;1000;5;7;0;100;12,5;x\n",
+         "separatore decimale \",\" (dall'elenco)\n"},
+        {"A;B;C;1000;5;7;103.29;100;12;x\nA;B;C;1000;5;6,5;0;100;12;x\n",
+         "separatore decimale \".\" (dall'elenco)\n"},
+        // A note tells nothing; nor does a number past the first 2 MiB.
+        {"A;B;C;1000;5;7;0;100;12;3,5 mq\n", "separatore decimale \".\" (quello del sistema)\n"},
+        {past + "A;B;C;1000;5;6,5;0;100;12;x\n",
+         "separatore decimale \".\" (quello del sistema)\n"},
+    };
+    for (const Case &c : cases) {
+        const Outcome o = RunWith({}, header + c.rows, '.');
+        SCOPED_TRACE(o.err.substr(0, 300));
+        EXPECT_EQ(o.err.substr(o.err.rfind(';') + 2), c.summary);
+    }
+}
+
 // Blocks of the pipeline: records that straddle them, over-long records, many jobs.
 std::string MixedList(int rows) {
     std::mt19937 random(7);
@@ -504,6 +535,7 @@ TEST(Columns, FoundAsAPersonNamesThem) {
         {"Detrazione annua", kDetrazione},
         {"Rivalutazione %", kRivalutazione},
         {"Rivalutazióne", kRivalutazione},
+        {"Rendita\u00A0catastale", kRendita},
         {" Nome ", kNome},
         {"cognome-proprietario", kCognome},
     };

@@ -229,6 +229,7 @@ TEST(SpreadsheetNumber, TakesTheStrictFormsOnly) {
         {"\x80 1 \x80", ',', "\x80 1 \x80"},
         {"1\x80\x32", ',', "1\x80\x32"},
         {"-\x80 -1", ',', "-\x80 -1"},
+        {"\x80 x,5", '.', "\x80 x,5"},
         {"1.234", '\xB7', "1.234"},
         {"1234,5", ',', "1234,5"},
         // No spreadsheet writes a leading 0 group.
@@ -261,6 +262,8 @@ TEST(DecimalSeparatorClue, TellsTheSeparatorWhereOnlyOneReading) {
         {"1,234.56", SeparatorClue::kFullStop},
         {"1,234,567", SeparatorClue::kFullStop},
         {"1,5e3", SeparatorClue::kComma},
+        {"1\xA0\x32\x33\x34,56", SeparatorClue::kComma},
+        {"1\xE2\x80\xAF\x32\x33\x34.5", SeparatorClue::kFullStop},
         {"4,750", SeparatorClue::kAmbiguous},
         {"-1.234", SeparatorClue::kAmbiguous},
         {"\x80 12,000", SeparatorClue::kAmbiguous},

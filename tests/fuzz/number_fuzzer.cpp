@@ -4,6 +4,8 @@
 // - the rule accepts exactly the texts of its grammar, written out again below, except those
 //   whose value overflows the wide format, and then the value is indeed that large;
 // - an accepted value is finite and has the text's sign;
+// - SpreadsheetNumber takes out no more than euro signs, no-break spaces, grouping marks and
+//   blanks;
 // - where the C library's strtold reads the text in the same way, both give the same value to
 //   the bit: the full stop as separator, at most 19 digits (an exact integer) and a power of ten
 //   within 10^27 either way (exact too), so that the rule's single multiplication or division is
@@ -93,6 +95,35 @@ bool SameBits(long double a, long double b) {
     return std::memcmp(&a, &b, 10) == 0;
 }
 
+// SpreadsheetNumber leaves a text without euro signs, no-break spaces and grouping marks as it is,
+// and makes of any other either itself or the same text without them (and without blanks).
+void CheckSpreadsheetForm(const std::string &text, char separator) {
+    const std::string marks = std::string("\x80\xA0") + (separator == ',' ? '.' : ',');
+    std::string scratch;
+    const std::string_view plain = tributello::SpreadsheetNumber(text, separator, true, scratch);
+    if (text.find_first_of(marks) == std::string::npos) {
+        Check(plain == text, "a plain text was changed by SpreadsheetNumber");
+        return;
+    }
+    if (plain == text) {
+        return;
+    }
+    Check(plain.find_first_of(marks) == std::string_view::npos,
+          "SpreadsheetNumber left a euro sign or a grouping mark");
+    std::string stripped, made;
+    for (const char c : text) {
+        if (marks.find(c) == std::string::npos && c != ' ') {
+            stripped.push_back(c);
+        }
+    }
+    for (const char c : plain) {
+        if (c != ' ') {
+            made.push_back(c);
+        }
+    }
+    Check(made == stripped, "SpreadsheetNumber changed more than its marks and blanks");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -102,6 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const char separator = (data[0] & 1) != 0 ? ',' : '.';
     const std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
     const Grammar g = Parse(text, separator);
+    CheckSpreadsheetForm(text, separator);
+    tributello::DecimalSeparatorClue(text);
 
     long double value = 0;
     bool accepted = false;
