@@ -239,10 +239,10 @@ EMSCRIPTEN_KEEPALIVE int tb_list_encoding() {
 }
 
 // Cuts the next block of whole records from the open list: 0 at the end of the list; 1 with the
-// block's bytes in the output buffer (none for a record too long to read, with `overlong` 1) and
-// its first line; 2 when the list cannot be read on, the message saying why, which ends the run
-// once the blocks before it are written.
-EMSCRIPTEN_KEEPALIVE int tb_list_next(int *firstLine, int *overlong) {
+// block's bytes in the output buffer, the line of its first record and, where a record too long
+// to read comes first, that record's line (else 0); 2 when the list cannot be read on, the
+// message saying why, which ends the run once the blocks before it are written.
+EMSCRIPTEN_KEEPALIVE int tb_list_next(int *firstLine, int *overlongLine) {
     KeepMessages({}, {});
     batch::Block &block = list->block;
     if (!list->blocks->Next(block)) {
@@ -250,7 +250,7 @@ EMSCRIPTEN_KEEPALIVE int tb_list_next(int *firstLine, int *overlong) {
         return 0;
     }
     *firstLine = static_cast<int>(block.firstLine);
-    *overlong = block.overlong ? 1 : 0;
+    *overlongLine = block.overlong ? static_cast<int>(block.firstLine) : 0;
     out = {block.bytes.data(), block.bytes.size()};
     if (block.readError) {
         KeepMessages({*block.readError}, list->context.name);
@@ -259,15 +259,17 @@ EMSCRIPTEN_KEEPALIVE int tb_list_next(int *firstLine, int *overlong) {
     return 1;
 }
 
-// The row stage on the block in the input buffer (whole records from line `firstLine`, or the
-// record too long to read there when `overlong`): its output in the output buffer, its messages,
-// its RunStats in tb_list_stats. 1 when the run ends after this block, else 0.
-EMSCRIPTEN_KEEPALIVE int tb_list_rows(int firstLine, int overlong) {
+// The row stage on the block in the input buffer (whole records from line `firstLine`, after the
+// record too long to read on `overlongLine` where that is not 0): its output in the output
+// buffer, its messages, its RunStats in tb_list_stats. 1 when the run ends after this block,
+// else 0.
+EMSCRIPTEN_KEEPALIVE int tb_list_rows(int firstLine, int overlongLine) {
     batch::BlockResult &result = list->block.result;
     result.Clear();
-    if (overlong != 0) {
-        list->stage->Overlong(firstLine, result);
-    } else {
+    if (overlongLine != 0) {
+        list->stage->Overlong(overlongLine, result);
+    }
+    if (!in.empty()) {
         list->stage->Process({in.data(), in.size()}, firstLine, result);
     }
     out = result.out.View();

@@ -95,7 +95,8 @@ class ListModule {
     }
 
     // The next block of whole records: null at the end of the list; else {bytes, firstLine,
-    // overlong} or, where the list cannot be read on, {error: messages}. The bytes go into one
+    // overlongLine} (the line of a record too long to read that comes first, else 0) or, where
+    // the list cannot be read on, {error: messages}. The bytes go into one
     // of the `spares` where one fits.
     next(spares) {
         const m = this.#m;
@@ -104,8 +105,8 @@ class ListModule {
             const got = m._tb_list_next(numbers, numbers + 4);
             if (got === 0) return null;
             if (got === 2) return { error: this.#messages() };
-            const [firstLine, overlong] = new Int32Array(m.HEAPU8.buffer, numbers, 2);
-            return { bytes: this.#out(spares), firstLine, overlong: overlong === 1 };
+            const [firstLine, overlongLine] = new Int32Array(m.HEAPU8.buffer, numbers, 2);
+            return { bytes: this.#out(spares), firstLine, overlongLine };
         } finally {
             m._free(numbers);
         }
@@ -114,9 +115,9 @@ class ListModule {
     // The row stage on a block: {out, messages, stats, fatal}; `fatal` when the run ends after
     // it, with the message why last. The messages are the refused rows' (at most `most`), all of
     // them in a block that ends the run. The output goes into one of the `spares` where one fits.
-    rows({ bytes, firstLine, overlong }, most = Infinity, spares = []) {
+    rows({ bytes, firstLine, overlongLine }, most = Infinity, spares = []) {
         this.#in(bytes ?? new Uint8Array(0));
-        const fatal = this.#m._tb_list_rows(firstLine, overlong ? 1 : 0) === 1;
+        const fatal = this.#m._tb_list_rows(firstLine, overlongLine) === 1;
         return { out: this.#out(spares), messages: this.#messages(fatal ? Infinity : most), stats: this.#stats(), fatal };
     }
 

@@ -145,7 +145,7 @@ async function pump(reader, computers, sink, file, onProgress) {
                     } else {
                         const computer = computers.reduce((a, b) => (b.pending < a.pending ? b : a));
                         ++computer.pending;
-                        computer.ask({ type: 'block', sequence, bytes: block.bytes, firstLine: block.firstLine, overlong: block.overlong },
+                        computer.ask({ type: 'block', sequence, bytes: block.bytes, firstLine: block.firstLine, overlongLine: block.overlongLine },
                             [block.bytes.buffer]).then((done) => {
                             --computer.pending;
                             if (done.spare) spares.push(done.spare);

@@ -26,8 +26,8 @@ const answers = {
         return [{ type: 'opened', status, messages }];
     },
     // The block's buffer goes back with its outcome, for the reading worker to fill again.
-    block({ sequence, bytes, firstLine, overlong }) {
-        const { out, messages, stats, fatal } = lists.rows({ bytes, firstLine, overlong }, listed, spares);
+    block({ sequence, bytes, firstLine, overlongLine }) {
+        const { out, messages, stats, fatal } = lists.rows({ bytes, firstLine, overlongLine }, listed, spares);
         listed = Math.max(0, listed - messages.length);
         return [{ type: 'done', sequence, out, messages, stats, fatal, spare: bytes.buffer }, [out.buffer, bytes.buffer]];
     },
