@@ -19,9 +19,6 @@ let downloadUrl = null;
 // What a page may set before it loads, as the tests do: {workers, downloadLimit}.
 const settings = () => globalThis.tributelloLists ?? {};
 
-// The decimal separator the list is read with: the page's choice.
-const chosenSeparator = decimalSeparator;
-
 function today() {
     const { year, month, day } = localDate();
     const two = (n) => String(n).padStart(2, '0');
@@ -177,7 +174,7 @@ async function compute(file) {
         return;
     }
     const report = document.querySelector('input[name="list-kind"]:checked').value === 'report';
-    const separator = chosenSeparator();
+    const separator = decimalSeparator();
     const current = { file, controller: new AbortController(), refusal: null };
     job = current;
     setRunning(true);
