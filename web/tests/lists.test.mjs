@@ -402,6 +402,36 @@ describe('lists', () => {
         assert.deepEqual(await page.evaluate(() => window.hints), ['.']);
     });
 
+    // The rarer blocks on many workers: a record too long to read among others, and a quote left
+    // open after many blocks, which ends the run once the blocks before it are written.
+    const long = 'nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;mesi;nota\n';
+    const rowsFrom = (from, to) => Array.from({ length: to - from }, (_, i) => `NOME;COGNOME;CF${from + i};1000,50;5;7;103,29;100;12;riga\n`).join('');
+    const rare = [
+        { name: 'a record over 1 MiB among others', list: long + rowsFrom(0, 9000) + `A;B;C;1;2;3;4;5;6;${'x'.repeat(1.2 * 2 ** 20)}\n` + rowsFrom(9000, 12000), done: /: 1 riga rifiutata\./ },
+        { name: 'a quote that stays open past 1 MiB after many blocks', list: long + rowsFrom(0, 20000) + `A;B;C;1;2;3;4;5;6;"${'y'.repeat(2 ** 21)}`, error: /:20002: virgolette aperte qui e non chiuse entro 1 MiB/ },
+    ];
+    for (const c of rare) {
+        test(`${c.name}, on 3 workers: as the native tool`, async () => {
+            const file = path.join(work, 'raro.csv');
+            fs.writeFileSync(file, c.list);
+            const page = await openPage(session, { hash: '#elenchi' }, { workers: 3 });
+            await computeList(page, file);
+            const expected = native(file, ['--decimal', ',', '--date', '2006-05-15']);
+            if (c.error) {
+                assert.equal(expected.status, 2);
+                assert.match(await page.textContent('#list-error'), c.error);
+                assert.equal(await page.isVisible('#list-download-box'), false);
+            } else {
+                assert.match(await page.textContent('#list-status'), c.done);
+                assert.ok((await download(page)).equals(expected.out));
+                const prefix = `tributello-batch: ${file}:`;
+                const named = expected.err.split('\n').filter((line) => line.startsWith(prefix))
+                    .map((line) => /^(\d+)(?::\d+)?: (.*)$/.exec(line.slice(prefix.length))).filter(Boolean).map((m) => m.slice(1, 3));
+                assert.deepEqual(await refusedRows(page), named);
+            }
+        });
+    }
+
     test('a result over the download limit: the limit in words, no download, no success', async () => {
         const page = await openPage(session, { hash: '#elenchi' }, { downloadLimit: 64 << 10, workers: 2 });
         const list = path.join(work, 'oltre.csv');
