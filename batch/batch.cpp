@@ -336,8 +336,7 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
     if (!writer.WriteBytes(head.View())) {
         return kFailed;
     }
-    BlockReader blocks(reader, context.delimiter, context.name);
-    RunPipeline(context, blocks, writer, options.jobs);
+    RunPipeline(context, reader, writer, options.jobs);
     if (writer.Failed() || !writer.Finish()) {
         return kFailed;
     }

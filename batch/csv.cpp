@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "csv.h"
 
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -57,7 +57,8 @@ long CountLineFeeds(const char *begin, const char *end) {
         std::memcpy(&word, c, 8);
         const std::uint64_t t = word ^ kFeeds;
         const std::uint64_t zeros = ~(((t & kLow7) + kLow7) | t | kLow7);
-        count += std::popcount(zeros);
+        // One bit a byte: the multiplication sums the eight bytes into the top one.
+        count += static_cast<long>(((zeros >> 7) * 0x0101010101010101ULL) >> 56);
     }
     for (; c < end; ++c) {
         count += *c == '\n';
@@ -77,245 +78,350 @@ long CountLineEndsFast(const char *begin, const char *end) {
     return count;
 }
 
-// Makes room in `unquoted` for `most` bytes, so that it never moves while views into it exist.
-void ReserveUnquoted(ScannedRecord &record, std::size_t most) {
-    if (record.unquoted.capacity() < most) {
-        record.unquoted.reserve(most);
+bool IsLineEnd(char c) {
+    return c == '\n' || c == '\r';
+}
+
+// The state after a byte that is not a line end.
+QuoteState NextState(QuoteState state, char c, char delimiter) {
+    switch (state) {
+        case QuoteState::kQuoted:
+            return c == '"' ? QuoteState::kQuoteInQuoted : QuoteState::kQuoted;
+        case QuoteState::kFieldStart:
+        case QuoteState::kQuoteInQuoted:
+            // A quote opens a field at its start; after a quote inside quotes it is a doubled one.
+            if (c == '"') {
+                return QuoteState::kQuoted;
+            }
+            [[fallthrough]];
+        case QuoteState::kUnquoted:
+            return c == delimiter ? QuoteState::kFieldStart : QuoteState::kUnquoted;
+    }
+    return state;
+}
+
+// Splits one record into fields by the rule of QuoteScanner, a field at a time, the bytes without
+// quotes jumped over with memchr and a table of the bytes that stop a field.
+class RecordSplitter {
+public:
+    RecordSplitter(std::string_view bytes, char delimiter, bool atEnd, ScannedRecord &record)
+        : record_(record),
+          stops_(StopTable(delimiter)),
+          begin_(bytes.data()),
+          end_(bytes.data() + bytes.size()),
+          at_(begin_),
+          delimiter_(delimiter),
+          atEnd_(atEnd) {}
+
+    // False when the record reaches the end of the bytes and more input may follow.
+    bool Split();
+
+private:
+    enum class Next { kField, kDone, kIncomplete };
+
+    // The common path in one piece, as if written in one function.
+    [[gnu::always_inline]] Next QuotedField(bool keep);
+    [[gnu::always_inline]] void UnquotedField(bool keep);
+    [[gnu::always_inline]] Next AfterField();
+    [[gnu::always_inline]] Next InputEnds();
+    [[gnu::noinline]] void TextAfterQuote(std::string_view &field);
+    [[gnu::noinline]] void MakeUnquotedRoom();
+    [[gnu::noinline]] void NoteProblem(RecordProblem problem, const char *where, int lineEnds);
+    bool StopsField(const char *c) const { return *c == delimiter_ || IsLineEnd(*c); }
+
+    ScannedRecord &record_;
+    const std::array<bool, 256> &stops_;
+    const char *const begin_;
+    const char *const end_;
+    const char *at_;
+    const char delimiter_;
+    const bool atEnd_;
+    bool unquotedReady_ = false;
+};
+
+void RecordSplitter::NoteProblem(RecordProblem problem, const char *where, int lineEnds) {
+    if (record_.problem == RecordProblem::kNone) {
+        record_.problem = problem;
+        record_.problemOffset = where - begin_;
+        record_.problemLineEnds = lineEnds;
     }
 }
 
-void NoteProblem(ScannedRecord &record, RecordProblem problem, std::size_t offset, int lineEnds) {
-    if (record.problem == RecordProblem::kNone) {
-        record.problem = problem;
-        record.problemOffset = offset;
-        record.problemLineEnds = lineEnds;
+// The views into `unquoted` must not move: room for twice the bytes (a field may be copied
+// twice) is made the first time it is needed, before any view into it exists.
+void RecordSplitter::MakeUnquotedRoom() {
+    if (!unquotedReady_) {
+        const std::size_t most = 2 * static_cast<std::size_t>(end_ - begin_);
+        if (record_.unquoted.capacity() < most) {
+            record_.unquoted.reserve(most);
+        }
+        unquotedReady_ = true;
     }
 }
 
-// The end of the first record of `bytes`, whatever its delimiter: the first line end outside
-// quotes; npos when the bytes end first.
-std::size_t FirstRecordEnd(std::string_view bytes) {
-    bool inQuotes = false;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '"') {
-            inQuotes = !inQuotes;
-        } else if (!inQuotes && (c == '\n' || c == '\r')) {
-            return i;
+bool RecordSplitter::Split() {
+    record_.fields.clear();
+    record_.unquoted.clear();
+    record_.lineEnds = 0;
+    record_.quoted = false;
+    record_.problem = RecordProblem::kNone;
+    record_.problemOffset = 0;
+    record_.problemLineEnds = 0;
+    while (true) {
+        const bool keep = record_.fields.size() < kMaxFields;
+        if (!keep) {
+            NoteProblem(RecordProblem::kTooManyFields, at_, record_.lineEnds);
+        }
+        Next next;
+        if (at_ < end_ && *at_ == '"') {
+            next = QuotedField(keep);
+        } else {
+            UnquotedField(keep);
+            next = AfterField();
+        }
+        if (next != Next::kField) {
+            return next == Next::kDone;
         }
     }
-    return std::string_view::npos;
+}
+
+inline RecordSplitter::Next RecordSplitter::InputEnds() {
+    if (!atEnd_) {
+        return Next::kIncomplete;
+    }
+    record_.length = end_ - begin_;
+    return Next::kDone;
+}
+
+// From the opening quote to the end of the field; the doubled quotes undone into `unquoted`.
+inline RecordSplitter::Next RecordSplitter::QuotedField(bool keep) {
+    record_.quoted = true;
+    const char *const quote = at_;
+    const int quoteLineEnds = record_.lineEnds;
+    const char *const content = quote + 1;
+    const char *text = content;  // the text not yet taken into `unquoted`
+    std::size_t unquotedStart = std::string::npos;
+    while (true) {
+        const auto *closing = static_cast<const char *>(std::memchr(text, '"', end_ - text));
+        if (closing == nullptr) {
+            if (!atEnd_) {
+                return Next::kIncomplete;
+            }
+            // The input ends inside quotes: that outweighs any other problem.
+            record_.lineEnds += CountLineEnds(text, end_, -1);
+            record_.problem = RecordProblem::kNone;
+            NoteProblem(RecordProblem::kUnterminated, quote, quoteLineEnds);
+            if (keep) {
+                record_.fields.emplace_back(content, end_ - content);
+            }
+            record_.length = end_ - begin_;
+            return Next::kDone;
+        }
+        if (closing + 1 == end_ && !atEnd_) {
+            return Next::kIncomplete;  // a doubled quote may go on in what follows
+        }
+        record_.lineEnds += CountLineEnds(text, closing, '"');
+        if (closing + 1 < end_ && closing[1] == '"') {
+            // A doubled quote: the text so far and one quote go to `unquoted`.
+            MakeUnquotedRoom();
+            if (unquotedStart == std::string::npos) {
+                unquotedStart = record_.unquoted.size();
+            }
+            record_.unquoted.append(text, closing + 1);
+            text = closing + 2;
+            continue;
+        }
+        std::string_view field;
+        if (unquotedStart == std::string::npos) {
+            field = {content, static_cast<std::size_t>(closing - content)};
+        } else {
+            record_.unquoted.append(text, closing);
+            field = std::string_view(record_.unquoted).substr(unquotedStart);
+        }
+        at_ = closing + 1;
+        if (at_ < end_ && !StopsField(at_)) {
+            TextAfterQuote(field);
+        }
+        if (keep) {
+            record_.fields.push_back(field);
+        }
+        return AfterField();
+    }
+}
+
+// Text after a closing quote: a problem, kept as if it were part of the field.
+void RecordSplitter::TextAfterQuote(std::string_view &field) {
+    NoteProblem(RecordProblem::kTextAfterQuote, at_, record_.lineEnds);
+    const char *const rest = at_;
+    while (at_ < end_ && !StopsField(at_)) {
+        ++at_;
+    }
+    MakeUnquotedRoom();
+    const std::size_t start = record_.unquoted.size();
+    record_.unquoted.append(field);
+    record_.unquoted.append(rest, at_);
+    field = std::string_view(record_.unquoted).substr(start);
+}
+
+// To the delimiter or line end; a quote here is a problem, kept as an ordinary character.
+inline void RecordSplitter::UnquotedField(bool keep) {
+    const char *const start = at_;
+    const char *c = start;
+    for (; c < end_; ++c) {
+        if (stops_[static_cast<unsigned char>(*c)]) {
+            if (*c != '"') {
+                break;
+            }
+            NoteProblem(RecordProblem::kQuoteInside, c, record_.lineEnds);
+        }
+    }
+    at_ = c;
+    if (keep) {
+        record_.fields.emplace_back(start, c - start);
+    }
+}
+
+// After a field: the next one, or the record's line end (a lone CR at the end of the bytes may
+// still be followed by its LF).
+inline RecordSplitter::Next RecordSplitter::AfterField() {
+    if (at_ == end_) {
+        return InputEnds();
+    }
+    if (*at_ == delimiter_) {
+        ++at_;
+        return Next::kField;
+    }
+    ++record_.lineEnds;
+    if (*at_ == '\r') {
+        if (at_ + 1 == end_) {
+            return InputEnds();
+        }
+        if (at_[1] == '\n') {
+            ++at_;
+        }
+    }
+    record_.length = at_ + 1 - begin_;
+    return Next::kDone;
 }
 
 }  // namespace
 
-bool ScanRecord(std::string_view bytes, char delimiter, bool atEnd, ScannedRecord &r) {
-    r.fields.clear();
-    r.unquoted.clear();
-    r.lineEnds = 0;
-    r.quoted = false;
-    r.problem = RecordProblem::kNone;
-    r.problemOffset = 0;
-    r.problemLineEnds = 0;
-    // The views into `unquoted` must not move: room for the whole of `bytes` is made the first
-    // time it is needed, before any view into it exists.
-    bool unquotedReady = false;
-    auto unquotedRoom = [&] {
-        if (!unquotedReady) {
-            ReserveUnquoted(r, 2 * bytes.size());  // a field may be copied twice
-            unquotedReady = true;
-        }
-    };
-
-    const std::array<bool, 256> &stops = StopTable(delimiter);
-    const char *const begin = bytes.data();
-    const char *const end = begin + bytes.size();
-    const char *s = begin;
-    while (true) {
-        const bool keep = r.fields.size() < kMaxFields;
-        if (!keep) {
-            NoteProblem(r, RecordProblem::kTooManyFields, s - begin, r.lineEnds);
-        }
-        if (s < end && *s == '"') {
-            r.quoted = true;
-            const char *const quote = s;
-            const int quoteLineEnds = r.lineEnds;
-            const char *q = s + 1;
-            const char *const content = q;
-            std::size_t unquotedStart = std::string::npos;
-            while (true) {
-                const auto *closing = static_cast<const char *>(std::memchr(q, '"', end - q));
-                if (closing == nullptr) {
-                    if (!atEnd) {
-                        return false;
-                    }
-                    r.lineEnds += CountLineEnds(q, end, -1);
-                    NoteProblem(r, RecordProblem::kUnterminated, quote - begin, quoteLineEnds);
-                    r.problem = RecordProblem::kUnterminated;  // it outweighs any other
-                    r.problemOffset = quote - begin;
-                    r.problemLineEnds = quoteLineEnds;
-                    if (keep) {
-                        r.fields.emplace_back(content, end - content);
-                    }
-                    r.length = bytes.size();
-                    return true;
-                }
-                if (closing + 1 == end && !atEnd) {
-                    return false;  // a doubled quote may go on in what follows
-                }
-                r.lineEnds += CountLineEnds(q, closing, '"');
-                if (closing + 1 < end && closing[1] == '"') {
-                    // A doubled quote: the text so far and one quote go to `unquoted`.
-                    unquotedRoom();
-                    if (unquotedStart == std::string::npos) {
-                        unquotedStart = r.unquoted.size();
-                    }
-                    r.unquoted.append(q, closing + 1);
-                    q = closing + 2;
-                    continue;
-                }
-                std::string_view field;
-                if (unquotedStart == std::string::npos) {
-                    field = {content, static_cast<std::size_t>(closing - content)};
-                } else {
-                    r.unquoted.append(q, closing);
-                    field = std::string_view(r.unquoted).substr(unquotedStart);
-                }
-                s = closing + 1;
-                if (s < end && *s != delimiter && *s != '\n' && *s != '\r') {
-                    // Text after the closing quote: kept, as if it were part of the field.
-                    NoteProblem(r, RecordProblem::kTextAfterQuote, s - begin, r.lineEnds);
-                    const char *rest = s;
-                    while (s < end && *s != delimiter && *s != '\n' && *s != '\r') {
-                        ++s;
-                    }
-                    unquotedRoom();
-                    const std::size_t start = r.unquoted.size();
-                    r.unquoted.append(field);
-                    r.unquoted.append(rest, s);
-                    field = std::string_view(r.unquoted).substr(start);
-                }
-                if (keep) {
-                    r.fields.push_back(field);
-                }
-                break;
+std::size_t QuoteScanner::ToRecordEnd(std::string_view bytes) {
+    const std::size_t size = bytes.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = bytes[i];
+        if (!IsLineEnd(c)) {
+            const QuoteState next = NextState(state_, c, delimiter_);
+            if (next == QuoteState::kQuoted && state_ == QuoteState::kFieldStart) {
+                quoteOffset_ = scanned_ + i;
+                quoteLineEnds_ = lineEnds_;
             }
-        } else {
-            const char *const start = s;
-            while (s < end) {
-                const auto c = static_cast<unsigned char>(*s);
-                if (stops[c]) {
-                    if (c != '"') {
-                        break;
-                    }
-                    NoteProblem(r, RecordProblem::kQuoteInside, s - begin, r.lineEnds);
-                }
-                ++s;
-            }
-            if (keep) {
-                r.fields.emplace_back(start, s - start);
-            }
-        }
-
-        if (s == end) {
-            if (!atEnd) {
-                return false;
-            }
-            r.length = bytes.size();
-            return true;
-        }
-        if (*s == delimiter) {
-            ++s;
+            state_ = next;
             continue;
         }
-        ++r.lineEnds;
-        if (*s == '\r') {
-            if (s + 1 == end) {
-                if (!atEnd) {
-                    return false;  // an LF may follow
-                }
-                r.length = bytes.size();
-                return true;
-            }
-            if (s[1] == '\n') {
-                ++s;
-            }
+        const bool crlf = c == '\r' && i + 1 < size && bytes[i + 1] == '\n';
+        ++lineEnds_;
+        i += crlf;
+        if (state_ != QuoteState::kQuoted) {
+            state_ = QuoteState::kFieldStart;
+            scanned_ += i + 1;
+            return i + 1;
         }
-        r.length = s + 1 - begin;
-        return true;
     }
+    scanned_ += size;
+    return std::string_view::npos;
 }
 
-std::size_t CompleteRecords(std::string_view bytes, char delimiter, long &lineEnds) {
+ChunkScan ScanChunk(std::string_view bytes, char delimiter, QuoteState from) {
+    ChunkScan scan;
+    scan.from = from;
+    scan.to = from;
     const char *const begin = bytes.data();
     const char *const end = begin + bytes.size();
-    lineEnds = 0;
     if (std::memchr(begin, '"', bytes.size()) == nullptr) {
-        // Without quotes every line end ends a record: the last LF, or a later lone CR that is
-        // not the last byte (an LF may follow it).
-        std::size_t cut = 0;
-        for (const char *c = end; c > begin; --c) {
-            if (c[-1] == '\n') {
-                cut = c - begin;
-                break;
-            }
-            if (c[-1] == '\r' && c != end) {
-                cut = c - begin;
-                break;
-            }
+        scan.quoteFree = true;
+        scan.lineEnds = CountLineEndsFast(begin, end);
+        if (from == QuoteState::kQuoted || bytes.empty()) {
+            return scan;  // all inside the quotes, or nothing
         }
-        // The loop above runs back over the last line only: short.
-        lineEnds = CountLineEndsFast(begin, begin + cut);
-        return cut;
+        // Every line end ends a record: the last one is found running back over the last line.
+        const char *last = end;
+        while (last > begin && !IsLineEnd(last[-1])) {
+            --last;
+        }
+        if (last > begin) {
+            scan.lastEnd = last - begin;
+            scan.lineEndsToLast = scan.lineEnds;
+        }
+        scan.to =
+            last == end || end[-1] == delimiter ? QuoteState::kFieldStart : QuoteState::kUnquoted;
+        return scan;
     }
-    ScannedRecord record;
-    std::size_t done = 0;
-    while (done < bytes.size() && ScanRecord(bytes.substr(done), delimiter, false, record)) {
-        done += record.length;
-        lineEnds += record.lineEnds;
+    QuoteScanner scanner(delimiter, from);
+    for (std::size_t at = 0;;) {
+        const std::size_t recordEnd = scanner.ToRecordEnd(bytes.substr(at));
+        if (recordEnd == std::string_view::npos) {
+            break;
+        }
+        at += recordEnd;
+        scan.lastEnd = at;
+        scan.lineEndsToLast = scanner.LineEnds();
     }
-    return done;
+    scan.lineEnds = scanner.LineEnds();
+    scan.to = scanner.State();
+    return scan;
+}
+
+bool ScanHoldsFrom(const ChunkScan &scan, std::string_view bytes, QuoteState actual) {
+    // Outside quotes the states differ only at a first byte that is a quote.
+    return scan.from == actual ||
+           (!bytes.empty() && bytes.front() != '"' && scan.from != QuoteState::kQuoted &&
+            actual != QuoteState::kQuoted);
+}
+
+bool ScanRecord(std::string_view bytes, char delimiter, bool atEnd, ScannedRecord &record) {
+    return RecordSplitter(bytes, delimiter, atEnd, record).Split();
 }
 
 bool InsideQuotesAt(std::string_view record, char delimiter, std::size_t offset,
                     std::size_t &quote) {
-    bool atFieldStart = true, inQuotes = false;
-    for (std::size_t i = 0; i < offset && i < record.size(); ++i) {
-        const char c = record[i];
-        if (inQuotes) {
-            if (c == '"') {
-                if (i + 1 < record.size() && record[i + 1] == '"') {
-                    ++i;
-                } else {
-                    inQuotes = false;
-                }
-            }
-        } else if (c == '"' && atFieldStart) {
-            inQuotes = true;
-            quote = i;
-            atFieldStart = false;
-        } else {
-            atFieldStart = c == delimiter || c == '\n' || c == '\r';
+    QuoteScanner scanner(delimiter);
+    const std::string_view before = record.substr(0, offset);
+    for (std::size_t at = 0; at < before.size();) {
+        const std::size_t recordEnd = scanner.ToRecordEnd(before.substr(at));
+        if (recordEnd == std::string_view::npos) {
+            break;
         }
+        at += recordEnd;
     }
-    return inQuotes;
+    if (scanner.State() != QuoteState::kQuoted) {
+        return false;
+    }
+    quote = scanner.QuoteOffset();
+    return true;
 }
 
 char DetectDelimiter(std::string_view line) {
-    bool inQuotes = false;
+    // Until the first of the three, the states are those of a scan with any of them.
+    QuoteState state = QuoteState::kFieldStart;
     for (const char c : line) {
-        if (c == '"') {
-            inQuotes = !inQuotes;
-        } else if (!inQuotes) {
+        if (state != QuoteState::kQuoted) {
             if (c == ';' || c == ',' || c == '\t') {
                 return c;
             }
-            if (c == '\n' || c == '\r') {
+            if (IsLineEnd(c)) {
                 break;
             }
         }
+        if (!IsLineEnd(c)) {
+            state = NextState(state, c, ';');
+        }
     }
     return ';';
+}
+
+std::size_t FirstRecordEnd(std::string_view bytes) {
+    return QuoteScanner(DetectDelimiter(bytes)).ToRecordEnd(bytes);
 }
 
 const char *ProblemText(RecordProblem problem) {
@@ -358,6 +464,24 @@ bool CsvReader::Fill() {
         return false;
     }
     return true;
+}
+
+std::size_t CsvReader::Take(char *into, std::size_t size) {
+    std::size_t taken = std::min(size, end_ - position_);
+    std::memcpy(into, buffer_.data() + position_, taken);
+    position_ += taken;
+    if (taken < size && !eof_) {
+        const std::size_t want = size - taken;
+        const std::size_t got = std::fread(into + taken, 1, want, input_);
+        taken += got;
+        if (got < want) {
+            if (std::ferror(input_)) {
+                throw CsvError(line_, std::string("errore di lettura: ") + std::strerror(errno));
+            }
+            eof_ = true;
+        }
+    }
+    return taken;
 }
 
 bool CsvReader::ReadMore(std::size_t want) {

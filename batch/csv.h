@@ -2,9 +2,10 @@
 // Reading CSV (RFC 4180: a field in double quotes may hold the delimiter, line breaks and doubled
 // quotes). A line ends with LF, CRLF or a lone CR, so that lists from every system read alike.
 //
-// Two layers: ScanRecord splits the bytes of one record into fields, as the pipeline's stages
-// do on blocks of the input; CsvReader reads records one by one from a file, for the header and
-// for the tools that want records without the pipeline.
+// One rule says where a record ends (QuoteScanner, byte by byte); ScanChunk finds the record
+// ends of a run of bytes faster by the same rule, ScanRecord splits one record into fields, and
+// CsvReader reads records one by one from a file, for the header and for the tools that want
+// records without the pipeline.
 #pragma once
 
 #include <cstddef>
@@ -44,15 +45,61 @@ struct ScannedRecord {
     int problemLineEnds = 0;        // line ends before it (for its line number)
 };
 
+// Where a scan of records stands between two bytes: at a field's start, inside a field without
+// quotes (or after the text that follows a closing quote), inside quotes, or just after a quote
+// inside quotes (a closing quote, or the first of a doubled one).
+enum class QuoteState : unsigned char { kFieldStart, kUnquoted, kQuoted, kQuoteInQuoted };
+
+// The one rule of where records end, byte by byte: a line end (LF, CRLF, lone CR) outside quotes
+// ends a record; a quote opens quotes only at a field's start; inside quotes a doubled quote is
+// a quote and a single one closes them. A CR as the last byte ends a record, so the caller
+// gives bytes that do not stop between a CR and its LF. Counts the line ends it passes, inside
+// quotes too, and remembers where the quote that is open began.
+class QuoteScanner {
+public:
+    explicit QuoteScanner(char delimiter, QuoteState state = QuoteState::kFieldStart)
+        : delimiter_(delimiter), state_(state) {}
+
+    // Scans `bytes` to just after the first record end and returns that offset; npos when the
+    // bytes end first (all of them scanned).
+    std::size_t ToRecordEnd(std::string_view bytes);
+
+    QuoteState State() const { return state_; }
+    long LineEnds() const { return lineEnds_; }  // passed since the scanner began
+    std::size_t Scanned() const { return scanned_; }
+    // The open quote, while State() is kQuoted: its offset and the line ends before it.
+    std::size_t QuoteOffset() const { return quoteOffset_; }
+    long QuoteLineEnds() const { return quoteLineEnds_; }
+
+private:
+    char delimiter_;
+    QuoteState state_;
+    long lineEnds_ = 0;
+    std::size_t scanned_ = 0;
+    std::size_t quoteOffset_ = 0;
+    long quoteLineEnds_ = 0;
+};
+
+// Where the records of a run of bytes end, for a scan that stands at `from` before them: the
+// records cut at line ends outside quotes, eight bytes at a time where the bytes hold no quote.
+struct ChunkScan {
+    bool quoteFree = false;                        // no quote in the bytes
+    std::size_t lastEnd = std::string_view::npos;  // just after the last record end
+    long lineEnds = 0;                             // all line ends of the bytes
+    long lineEndsToLast = 0;                       // those before lastEnd
+    QuoteState from = QuoteState::kUnquoted;       // the state the scan began in
+    QuoteState to = QuoteState::kUnquoted;         // the state after the bytes
+};
+ChunkScan ScanChunk(std::string_view bytes, char delimiter, QuoteState from);
+
+// True when `scan`, made from another state, holds for bytes that begin in `actual`.
+bool ScanHoldsFrom(const ChunkScan &scan, std::string_view bytes, QuoteState actual);
+
 // Scans the record at the start of `bytes`, fields split at `delimiter`. `atEnd` says that no
 // input follows `bytes`; otherwise a record that reaches the end of `bytes` is incomplete and
 // false is returned (a lone CR at the very end, too, since an LF may follow). Empty lines are
 // records with one empty field: the caller skips them.
 bool ScanRecord(std::string_view bytes, char delimiter, bool atEnd, ScannedRecord &record);
-
-// Where the last complete record of `bytes` ends, when `bytes` begins with a record: the length
-// of the complete records, 0 when there is none. Counts their line ends in `lineEnds`.
-std::size_t CompleteRecords(std::string_view bytes, char delimiter, long &lineEnds);
 
 // True when `offset` of `record` (which begins a record) lies inside a quoted field; then
 // `quote` is where that field's opening quote stands.
@@ -61,6 +108,10 @@ bool InsideQuotesAt(std::string_view record, char delimiter, std::size_t offset,
 
 // The delimiter of a header line: the first ";", "," or tab outside quotes, ";" when there is none.
 char DetectDelimiter(std::string_view line);
+
+// The end of the first record of `bytes` (just after its line end), its delimiter found by
+// DetectDelimiter; npos when the bytes end first.
+std::size_t FirstRecordEnd(std::string_view bytes);
 
 // A record that cannot be read: an unterminated quote, a record over the limits, or input that
 // cannot be read.
@@ -104,11 +155,9 @@ public:
     // Reads more input into the pending bytes, with room for at least `want` bytes in all;
     // false at the end of the input. Throws CsvError for a read error.
     bool ReadMore(std::size_t want);
-    // Takes `bytes` of the pending bytes, which hold `lineEnds` line ends.
-    void Consume(std::size_t bytes, long lineEnds) {
-        position_ += bytes;
-        line_ += lineEnds;
-    }
+    // Moves up to `size` bytes of the input into `into`, the pending bytes first; 0 at the end
+    // of the input. Throws CsvError for a read error.
+    std::size_t Take(char *into, std::size_t size);
 
 private:
     bool Fill();

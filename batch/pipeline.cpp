@@ -1,10 +1,17 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "pipeline.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #if !defined(__EMSCRIPTEN__)
+#if !defined(_WIN32)
+#include <pthread.h>
+#include <signal.h>
+#endif
+
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -14,146 +21,165 @@
 
 namespace tributello::batch {
 
-bool BlockReader::SkipOverlong(long &lineEnds, std::string &error) {
-    // A record's state, byte by byte: at the start of a field, inside an unquoted field, inside
-    // quotes, or just after a quote inside quotes.
-    enum { kFieldStart, kUnquoted, kQuoted, kQuoteInQuoted } state = kFieldStart;
-    lineEnds = 0;
-    long quoteLineEnds = 0;
-    std::size_t seen = 0;
-    bool lastWasCr = false;
-    while (true) {
-        std::string_view pending = reader_.Pending();
-        if (pending.empty()) {
-            if (!reader_.ReadMore(kBlockBytes * 2)) {
-                if (state == kQuoted) {
-                    error = kQuoteNeverClosed;
-                    lineEnds = quoteLineEnds;
-                    return false;
-                }
-                return true;
-            }
-            continue;
-        }
-        std::size_t i = 0;
-        for (; i < pending.size(); ++i, ++seen) {
-            const char c = pending[i];
-            if (lastWasCr) {
-                lastWasCr = false;
-                if (c == '\n') {
-                    if (state != kQuoted) {
-                        reader_.Consume(i + 1, 0);
-                        return true;
-                    }
-                    continue;  // the LF of a quoted CRLF, counted with its CR
-                }
-                if (state != kQuoted) {
-                    reader_.Consume(i, 0);
-                    return true;
-                }
-            }
-            if (seen == kMaxRecordBytes && state == kQuoted) {
-                error = kQuoteNotClosedInTime;
-                lineEnds = quoteLineEnds;
-                return false;
-            }
-            switch (state) {
-                case kFieldStart:
-                case kUnquoted:
-                case kQuoteInQuoted:
-                    // A quote opens a field at its start, and after a closing quote it is an
-                    // escaped quote that goes on with the quoted text.
-                    if (c == '"' && state != kUnquoted) {
-                        if (state == kFieldStart) {
-                            quoteLineEnds = lineEnds;
-                        }
-                        state = kQuoted;
-                    } else if (c == delimiter_) {
-                        state = kFieldStart;
-                    } else if (c == '\n') {
-                        ++lineEnds;
-                        reader_.Consume(i + 1, 0);
-                        return true;
-                    } else if (c == '\r') {
-                        ++lineEnds;
-                        lastWasCr = true;
-                    } else {
-                        state = kUnquoted;
-                    }
-                    break;
-                case kQuoted:
-                    if (c == '"') {
-                        state = kQuoteInQuoted;
-                    } else if (c == '\n') {
-                        ++lineEnds;
-                    } else if (c == '\r') {
-                        ++lineEnds;
-                        lastWasCr = true;
-                    }
-                    break;
-            }
-        }
-        reader_.Consume(i, 0);
-    }
-}
-
-bool BlockReader::Next(Block &block) {
-    if (done_) {
-        return false;
-    }
+bool ChunkReader::Next(Block &block, std::size_t size) {
     block.result.Clear();
-    block.bytes.clear();
-    block.overlong = false;
-    block.atEnd = false;
     block.readError.reset();
+    block.overlongLine = 0;
+    block.firstLine = 0;
+    size = std::min(size, kChunkBytes);
+    block.buffer.resize(Block::kHeadroom + size + 1);
+    block.begin = block.end = Block::kHeadroom;
     try {
-        while (reader_.Pending().size() < kBlockBytes && !reader_.AtEnd()) {
-            reader_.ReadMore(kBlockBytes * 2);
+        size = reader_.Take(block.buffer.data() + block.begin, size);
+        if (size == 0) {
+            return false;
         }
-        while (true) {
-            const std::string_view pending = reader_.Pending();
-            block.firstLine = reader_.Line();
-            // A block of about kBlockBytes, however much the reader holds: memory stays flat.
-            long lineEnds = 0;
-            std::size_t cut = CompleteRecords(pending.substr(0, kBlockBytes), delimiter_, lineEnds);
-            if (cut == 0 && pending.size() > kBlockBytes) {
-                cut = CompleteRecords(pending, delimiter_, lineEnds);
+        // A CR at the end takes the byte after it along, so that a CRLF stays in one chunk.
+        while (block.buffer[block.begin + size - 1] == '\r') {
+            if (block.buffer.size() < block.begin + size + 1) {
+                block.buffer.resize(block.buffer.size() + 4096);
             }
-            if (cut > 0) {
-                block.bytes.assign(pending.begin(), pending.begin() + cut);
-                reader_.Consume(cut, lineEnds);
-                return true;
+            const std::size_t more = reader_.Take(block.buffer.data() + block.begin + size, 1);
+            if (more == 0) {
+                break;
             }
-            if (reader_.AtEnd()) {
-                // The last record, which no line end may close.
-                done_ = true;
-                if (pending.empty()) {
-                    return false;
-                }
-                block.bytes.assign(pending.begin(), pending.end());
-                block.atEnd = true;
-                reader_.Consume(pending.size(), 0);
-                return true;
-            }
-            if (pending.size() > kMaxRecordBytes) {
-                std::string error;
-                if (!SkipOverlong(lineEnds, error)) {
-                    block.readError = ListMessage{block.firstLine + lineEnds, 0, error, true};
-                    done_ = true;
-                    return true;
-                }
-                block.overlong = true;
-                reader_.Consume(0, lineEnds);
-                return true;
-            }
-            // Read on for the record's end, but not much beyond the longest record.
-            reader_.ReadMore(std::min(pending.size() * 2, kMaxRecordBytes + kBlockBytes));
+            size += more;
         }
+        block.end = block.begin + size;
     } catch (const CsvError &e) {
         block.readError = ListMessage{e.line, 0, e.what(), true};
+    }
+    return true;
+}
+
+bool BlockCutter::Cut(Block &chunk) {
+    if (chunk.readError) {
         done_ = true;
         return true;
     }
+    const std::string_view raw = chunk.Bytes();
+    if (!skipping_ && carry_.size() + raw.size() > kMaxRecordBytes && StartOverlong(chunk, raw)) {
+        return true;  // a quote open at the limit ends the run
+    }
+    std::size_t from = 0;
+    if (skipping_) {
+        from = SkipOverlong(chunk, raw);
+        if (from == std::string_view::npos) {
+            chunk.end = chunk.begin;
+            return false;
+        }
+    }
+    const std::string_view rest = raw.substr(from);
+    if (from == 0 && ScanHoldsFrom(chunk.scan, rest, state_)) {
+        Records(chunk, raw, from, chunk.scan);
+    } else {
+        Records(chunk, raw, from, ScanChunk(rest, delimiter_, state_));
+    }
+    return chunk.end > chunk.begin || chunk.overlongLine != 0;
+}
+
+// The carried record may pass kMaxRecordBytes in `bytes`: if it does, it is refused unread, or,
+// inside quotes at the limit, a broken quote that ends the run (true).
+bool BlockCutter::StartOverlong(Block &chunk, std::string_view bytes) {
+    QuoteScanner first(delimiter_, state_);
+    const std::size_t end = first.ToRecordEnd(bytes);
+    if (end != std::string_view::npos && carry_.size() + end <= kMaxRecordBytes) {
+        return false;
+    }
+    std::string head = carry_;
+    head.append(bytes.substr(0, kMaxRecordBytes - carry_.size()));
+    QuoteScanner limit(delimiter_);
+    limit.ToRecordEnd(head);
+    if (limit.State() == QuoteState::kQuoted) {
+        chunk.readError =
+            ListMessage{line_ + limit.QuoteLineEnds(), 0, kQuoteNotClosedInTime, true};
+        done_ = true;
+        return true;
+    }
+    skipping_ = true;
+    overlongLine_ = line_;
+    skipped_ = QuoteScanner(delimiter_);
+    skipped_.ToRecordEnd(carry_);
+    carry_.clear();
+    carryLineEnds_ = 0;
+    return false;
+}
+
+// Skips the overlong record to its end; the offset in `bytes` where the records after it begin,
+// npos when it goes on past them.
+std::size_t BlockCutter::SkipOverlong(Block &chunk, std::string_view bytes) {
+    const std::size_t end = skipped_.ToRecordEnd(bytes);
+    if (end == std::string_view::npos) {
+        return end;
+    }
+    skipping_ = false;
+    chunk.overlongLine = overlongLine_;
+    line_ += skipped_.LineEnds();
+    state_ = QuoteState::kFieldStart;
+    return end;
+}
+
+// The records of the chunk from `from`: the carried record put before them, the record left open
+// at the end carried on.
+void BlockCutter::Records(Block &chunk, std::string_view raw, std::size_t from,
+                          const ChunkScan &scan) {
+    const std::string_view rest = raw.substr(from);
+    if (scan.lastEnd == std::string_view::npos) {
+        carry_.append(rest);
+        carryLineEnds_ += scan.lineEnds;
+        state_ = scan.to;
+        chunk.end = chunk.begin;
+        return;
+    }
+    const std::size_t start = static_cast<std::size_t>(raw.data() - chunk.buffer.data()) + from;
+    const std::string_view tail = rest.substr(scan.lastEnd);
+    if (carry_.size() <= start) {
+        std::memcpy(chunk.buffer.data() + start - carry_.size(), carry_.data(), carry_.size());
+        chunk.begin = start - carry_.size();
+        chunk.end = start + scan.lastEnd;
+        carry_.assign(tail);
+    } else {
+        // A carried record longer than the room before the chunk: the records copied whole.
+        std::vector<char> joined(carry_.begin(), carry_.end());
+        joined.insert(joined.end(), rest.begin(), rest.begin() + scan.lastEnd);
+        carry_.assign(tail);
+        chunk.buffer.swap(joined);
+        chunk.begin = 0;
+        chunk.end = chunk.buffer.size();
+    }
+    chunk.firstLine = line_;
+    line_ += carryLineEnds_ + scan.lineEndsToLast;
+    carryLineEnds_ = scan.lineEnds - scan.lineEndsToLast;
+    state_ = scan.to;
+}
+
+bool BlockCutter::Finish(Block &block) {
+    if (done_) {
+        return false;
+    }
+    done_ = true;
+    block.result.Clear();
+    block.readError.reset();
+    block.overlongLine = 0;
+    block.begin = block.end = 0;
+    block.scan = {};
+    if (skipping_) {
+        if (skipped_.State() == QuoteState::kQuoted) {
+            block.readError =
+                ListMessage{overlongLine_ + skipped_.QuoteLineEnds(), 0, kQuoteNeverClosed, true};
+        } else {
+            block.overlongLine = overlongLine_;
+        }
+        return true;
+    }
+    if (carry_.empty()) {
+        return false;
+    }
+    block.buffer.assign(carry_.begin(), carry_.end());
+    block.end = carry_.size();
+    block.firstLine = line_;
+    carry_.clear();
+    return true;
 }
 
 bool BlockWriter::WriteFailed() {
@@ -229,126 +255,388 @@ void Work(RowStage &stage, Block &block) {
     if (block.readError) {
         return;
     }
-    if (block.overlong) {
-        stage.Overlong(block.firstLine, block.result);
-    } else {
-        stage.Process({block.bytes.data(), block.bytes.size()}, block.firstLine, block.result);
+    if (block.overlongLine != 0) {
+        stage.Overlong(block.overlongLine, block.result);
+    }
+    if (block.end > block.begin) {
+        stage.Process(block.Bytes(), block.firstLine, block.result);
     }
 }
 
-// The three stages in one thread: one block after the other.
-[[maybe_unused]] void RunOneJob(const RowContext &context, BlockReader &blocks,
-                                BlockWriter &writer) {
+// The stages in one thread: one chunk after the other.
+[[maybe_unused]] void RunOneJob(const RowContext &context, CsvReader &reader, BlockWriter &writer) {
+    ChunkReader chunks(reader);
+    BlockCutter cutter(context.delimiter, reader.Line());
     RowStage stage(context);
     Block block;
-    while (blocks.Next(block)) {
+    auto finish = [&] {
         Work(stage, block);
-        if (!writer.Write(block)) {
+        return writer.Write(block);
+    };
+    while (chunks.Next(block)) {
+        if (!block.readError) {
+            block.scan = ScanChunk(block.Bytes(), context.delimiter, QuoteState::kUnquoted);
+        }
+        if (cutter.Cut(block) && !finish()) {
+            return;
+        }
+        if (cutter.Done()) {
+            return;
+        }
+    }
+    if (cutter.Finish(block)) {
+        finish();
+    }
+}
+
+#if !defined(__EMSCRIPTEN__)
+
+std::size_t OutputBytes(const BlockResult &result) {
+    std::size_t bytes = result.out.View().size() + result.pages.size();
+    for (const ListMessage &message : result.messages) {
+        bytes += sizeof message + message.text.size();
+    }
+    return bytes;
+}
+
+#if defined(SIGURG) && !defined(_WIN32)
+// A signal that only interrupts a blocking read of the reader thread.
+void Interrupted(int) {}
+
+void PrepareInterrupt() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        sigaction(SIGURG, nullptr, &current);
+        if (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN) {
+            struct sigaction action {};
+            action.sa_handler = Interrupted;  // without SA_RESTART: read() gives EINTR
+            sigemptyset(&action.sa_mask);
+            sigaction(SIGURG, &action, nullptr);
+        }
+    });
+}
+
+void Interrupt(std::thread &thread) {
+    pthread_kill(thread.native_handle(), SIGURG);
+}
+#else
+void PrepareInterrupt() {}
+void Interrupt(std::thread &) {}
+#endif
+
+// The stages in threads: a reader of chunks, a cutter of blocks, `jobs` workers that scan chunks
+// and do blocks, and the calling thread writing the blocks in input order. The bytes of the
+// blocks not yet written (each chunk with the outcome it is expected to have, then with the
+// outcome it had) stay within kBytesInFlight.
+class ManyJobs {
+public:
+    ManyJobs(const RowContext &context, CsvReader &reader, BlockWriter &writer, unsigned jobs)
+        : context_(context),
+          chunks_(reader),
+          cutter_(context.delimiter, reader.Line()),
+          writer_(writer),
+          jobs_(jobs),
+          mostBlocks_(2 * jobs + 4),
+          mostUncut_(jobs + 8) {}
+
+    void Run();
+
+private:
+    enum class Stage { kRead, kScanning, kScanned };
+    struct Slot {
+        Block block;
+        Stage stage = Stage::kRead;
+        std::size_t charged = 0;   // its bytes counted in flight
+        std::size_t expected = 0;  // of those, the guess of its outcome, until it is done
+    };
+
+    void Read();
+    void CutBlocks();
+    void WorkOn();
+    void WriteInOrder();
+    Slot *Take();
+    void Give(Slot *slot);
+    void Charge(Slot *slot, std::size_t bytes);
+    // The next chunk's size: the largest where the outcomes are about as long as the input, less
+    // where they are many times longer (reports), so that every job has chunks within the bytes.
+    std::size_t ChunkBytes() const {
+        const double share = static_cast<double>(kBytesInFlight) / static_cast<double>(mostBlocks_);
+        const auto bytes = static_cast<std::size_t>(share / (1 + ratio_));
+        return std::clamp(bytes, ChunkReader::kLeastChunkBytes, ChunkReader::kChunkBytes);
+    }
+    std::size_t Footprint() const { return Block::kHeadroom + ChunkBytes() + 1; }
+    std::size_t Expected() const {
+        return static_cast<std::size_t>(ratio_ * static_cast<double>(ChunkBytes()));
+    }
+    bool Fits(std::size_t bytes) const {
+        return inFlight_ + bytes <= kBytesInFlight || inFlight_ == 0;
+    }
+
+    const RowContext &context_;
+    ChunkReader chunks_;
+    BlockCutter cutter_;
+    BlockWriter &writer_;
+    const unsigned jobs_;
+    const std::size_t mostBlocks_;
+    // Chunks read and not yet cut: enough for every job to scan one, few while the cutter skips
+    // an overlong record.
+    const std::size_t mostUncut_;
+
+    std::mutex mutex_;
+    std::condition_variable readerWakes_, cutterWakes_, workersWake_, writerWakes_;
+    std::vector<std::unique_ptr<Slot>> slots_;
+    std::vector<Slot *> free_;
+    std::deque<Slot *> toCut_;   // chunks in input order
+    std::deque<Slot *> toScan_;  // chunks no worker took yet
+    std::deque<std::pair<long, Slot *>> toDo_;
+    std::map<long, Slot *> done_;
+    std::size_t inFlight_ = 0;
+    std::size_t blocks_ = 0;  // slots taken
+    double ratio_ = 64;       // the largest outcome per byte of a block seen (a guess before)
+    bool measured_ = false;
+    long nextToWrite_ = 0;
+    long produced_ = 0;
+    bool readerDone_ = false, cutterDone_ = false, stop_ = false;
+};
+
+ManyJobs::Slot *ManyJobs::Take() {
+    ++blocks_;
+    if (free_.empty()) {
+        slots_.push_back(std::make_unique<Slot>());
+        return slots_.back().get();
+    }
+    Slot *slot = free_.back();
+    free_.pop_back();
+    return slot;
+}
+
+void ManyJobs::Give(Slot *slot) {
+    --blocks_;
+    inFlight_ -= slot->charged;
+    slot->charged = 0;
+    slot->expected = 0;
+    free_.push_back(slot);
+    // The reader, once stopped for room, goes on when there is room for a few chunks.
+    const std::size_t few = std::min<std::size_t>(4, mostBlocks_ / 2);
+    const std::size_t room = std::min(few * (Footprint() + Expected()), kBytesInFlight / 2);
+    if (blocks_ == 0 || (blocks_ + few <= mostBlocks_ && Fits(room))) {
+        readerWakes_.notify_one();
+    }
+}
+
+void ManyJobs::Charge(Slot *slot, std::size_t bytes) {
+    inFlight_ += bytes;
+    slot->charged += bytes;
+}
+
+void ManyJobs::Read() {
+    while (true) {
+        Slot *slot = nullptr;
+        std::size_t size = 0;
+        {
+            std::unique_lock lock(mutex_);
+            // Room for the chunk and for the outcome it is expected to have.
+            readerWakes_.wait(lock, [&] {
+                return stop_ ||
+                       (Fits(Footprint() + Expected()) && blocks_ < mostBlocks_ &&
+                        toCut_.size() < mostUncut_) ||
+                       blocks_ == 0;
+            });
+            if (stop_) {
+                break;
+            }
+            slot = Take();
+            size = ChunkBytes();
+            slot->expected = Expected();
+            Charge(slot, Footprint() + slot->expected);
+        }
+        const bool more = chunks_.Next(slot->block, size);
+        std::unique_lock lock(mutex_);
+        if (!more || stop_) {
+            Give(slot);
+            break;
+        }
+        toCut_.push_back(slot);
+        if (!slot->block.readError) {
+            slot->stage = Stage::kRead;
+            toScan_.push_back(slot);
+            workersWake_.notify_one();
+        } else {
+            slot->stage = Stage::kScanned;
+        }
+        cutterWakes_.notify_one();
+        if (slot->block.readError) {
+            break;
+        }
+    }
+    std::unique_lock lock(mutex_);
+    readerDone_ = true;
+    cutterWakes_.notify_one();
+}
+
+void ManyJobs::CutBlocks() {
+    long sequence = 0;
+    while (true) {
+        Slot *slot = nullptr;
+        bool scanHere = false;
+        {
+            std::unique_lock lock(mutex_);
+            cutterWakes_.wait(lock, [&] {
+                return stop_ || (toCut_.empty() && readerDone_) ||
+                       (!toCut_.empty() && toCut_.front()->stage != Stage::kScanning);
+            });
+            if (stop_ || toCut_.empty()) {
+                break;
+            }
+            slot = toCut_.front();
+            toCut_.pop_front();
+            if (toCut_.size() == mostUncut_ / 2) {
+                readerWakes_.notify_one();
+            }
+            if (slot->stage == Stage::kRead) {
+                // No worker took it yet: it is the oldest, at the front.
+                toScan_.pop_front();
+                scanHere = true;
+            }
+        }
+        Block &block = slot->block;
+        if (scanHere) {
+            block.scan = ScanChunk(block.Bytes(), context_.delimiter, QuoteState::kUnquoted);
+        }
+        const std::size_t before = block.buffer.size();
+        const bool made = cutter_.Cut(block);
+        std::unique_lock lock(mutex_);
+        if (!made) {
+            Give(slot);
+            continue;
+        }
+        if (block.buffer.size() > before) {
+            Charge(slot, block.buffer.size() - before);  // a long carried record put before
+        }
+        toDo_.emplace_back(sequence++, slot);
+        workersWake_.notify_one();
+        if (cutter_.Done()) {
+            break;
+        }
+    }
+    std::unique_lock lock(mutex_);
+    if (!stop_ && !cutter_.Done()) {
+        Slot *slot = Take();
+        lock.unlock();
+        const bool made = cutter_.Finish(slot->block);
+        lock.lock();
+        if (made) {
+            Charge(slot, slot->block.buffer.size());
+            toDo_.emplace_back(sequence++, slot);
+        } else {
+            Give(slot);
+        }
+    }
+    cutterDone_ = true;
+    produced_ = sequence;
+    workersWake_.notify_all();
+    writerWakes_.notify_one();
+}
+
+void ManyJobs::WorkOn() {
+    RowStage stage(context_);
+    std::unique_lock lock(mutex_);
+    while (true) {
+        workersWake_.wait(
+            lock, [&] { return stop_ || !toDo_.empty() || !toScan_.empty() || cutterDone_; });
+        if (stop_ || (toDo_.empty() && toScan_.empty())) {
+            break;
+        }
+        // Scans first: the cutter waits for them, and they are short.
+        if (!toScan_.empty()) {
+            Slot *slot = toScan_.front();
+            toScan_.pop_front();
+            slot->stage = Stage::kScanning;
+            lock.unlock();
+            Block &block = slot->block;
+            block.scan = ScanChunk(block.Bytes(), context_.delimiter, QuoteState::kUnquoted);
+            lock.lock();
+            slot->stage = Stage::kScanned;
+            if (!toCut_.empty() && toCut_.front() == slot) {
+                cutterWakes_.notify_one();
+            }
+            continue;
+        }
+        const auto [sequence, slot] = toDo_.front();
+        toDo_.pop_front();
+        lock.unlock();
+        Work(stage, slot->block);
+        const std::size_t input = slot->block.end - slot->block.begin;
+        const std::size_t output = OutputBytes(slot->block.result);
+        lock.lock();
+        // The outcome's bytes instead of the guess, and a better guess for the next chunks.
+        inFlight_ -= slot->expected;
+        slot->charged -= slot->expected;
+        slot->expected = 0;
+        Charge(slot, output);
+        if (input > 0) {
+            const double ratio = static_cast<double>(output) / static_cast<double>(input);
+            ratio_ = measured_ ? std::max(ratio_, ratio) : ratio;
+            measured_ = true;
+        }
+        done_.emplace(sequence, slot);
+        if (sequence == nextToWrite_) {
+            writerWakes_.notify_one();
+        }
+    }
+}
+
+void ManyJobs::WriteInOrder() {
+    while (true) {
+        Slot *slot = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            writerWakes_.wait(lock, [&] {
+                return done_.count(nextToWrite_) > 0 || (cutterDone_ && nextToWrite_ >= produced_);
+            });
+            const auto found = done_.find(nextToWrite_);
+            if (found == done_.end()) {
+                return;
+            }
+            slot = found->second;
+            done_.erase(found);
+        }
+        const bool ok = writer_.Write(slot->block);
+        std::unique_lock lock(mutex_);
+        Give(slot);
+        ++nextToWrite_;
+        if (!ok) {
             return;
         }
     }
 }
 
-#if !defined(__EMSCRIPTEN__)
-// The three stages with `jobs` workers: a reader thread, the workers, and this thread writing
-// the blocks in input order. At most 2 * jobs + 2 blocks exist, so memory does not grow with
-// the input.
-void RunManyJobs(const RowContext &context, BlockReader &blocks, BlockWriter &writer,
-                 unsigned jobs) {
-    std::mutex mutex;
-    std::condition_variable freeReady, todoReady, doneReady;
-    std::vector<std::unique_ptr<Block>> storage;
-    std::vector<Block *> free;
-    for (unsigned i = 0; i < 2 * jobs + 2; ++i) {
-        storage.push_back(std::make_unique<Block>());
-        free.push_back(storage.back().get());
-    }
-    std::deque<std::pair<long, Block *>> todo;
-    std::map<long, Block *> done;
-    bool readerDone = false, stop = false;
-    long produced = 0;
-
-    std::thread reader([&] {
-        long sequence = 0;
-        while (true) {
-            Block *block = nullptr;
-            {
-                std::unique_lock lock(mutex);
-                freeReady.wait(lock, [&] { return !free.empty() || stop; });
-                if (stop) {
-                    break;
-                }
-                block = free.back();
-                free.pop_back();
-            }
-            const bool more = blocks.Next(*block);
-            std::unique_lock lock(mutex);
-            if (!more) {
-                free.push_back(block);
-                break;
-            }
-            todo.emplace_back(sequence++, block);
-            todoReady.notify_one();
-            if (block->readError) {
-                break;
-            }
-        }
-        std::unique_lock lock(mutex);
-        readerDone = true;
-        produced = sequence;
-        todoReady.notify_all();
-        doneReady.notify_all();
-    });
+void ManyJobs::Run() {
+    PrepareInterrupt();
+    std::thread reader([this] { Read(); });
+    std::thread cutter([this] { CutBlocks(); });
     std::vector<std::thread> workers;
-    for (unsigned i = 0; i < jobs; ++i) {
-        workers.emplace_back([&] {
-            RowStage stage(context);
-            while (true) {
-                std::pair<long, Block *> item;
-                {
-                    std::unique_lock lock(mutex);
-                    todoReady.wait(lock, [&] { return !todo.empty() || stop || readerDone; });
-                    if (stop || todo.empty()) {
-                        break;
-                    }
-                    item = todo.front();
-                    todo.pop_front();
-                }
-                Work(stage, *item.second);
-                std::unique_lock lock(mutex);
-                done.emplace(item.first, item.second);
-                doneReady.notify_all();
-            }
-        });
+    for (unsigned i = 0; i < jobs_; ++i) {
+        workers.emplace_back([this] { WorkOn(); });
     }
-    for (long next = 0;; ++next) {
-        Block *block = nullptr;
-        {
-            std::unique_lock lock(mutex);
-            doneReady.wait(
-                lock, [&] { return done.count(next) > 0 || (readerDone && next >= produced); });
-            const auto found = done.find(next);
-            if (found == done.end()) {
-                break;
-            }
-            block = found->second;
-            done.erase(found);
-        }
-        const bool ok = writer.Write(*block);
-        std::unique_lock lock(mutex);
-        free.push_back(block);
-        freeReady.notify_one();
-        if (!ok) {
-            break;
-        }
-    }
+    WriteInOrder();
     {
-        std::unique_lock lock(mutex);
-        stop = true;
-        freeReady.notify_all();
-        todoReady.notify_all();
+        std::unique_lock lock(mutex_);
+        stop_ = true;
+        readerWakes_.notify_all();
+        cutterWakes_.notify_all();
+        workersWake_.notify_all();
+        // A reader blocked on an input that stays open is woken until it sees the stop.
+        while (!readerDone_) {
+            lock.unlock();
+            Interrupt(reader);
+            lock.lock();
+            cutterWakes_.wait_for(lock, std::chrono::milliseconds(10), [&] { return readerDone_; });
+        }
     }
     reader.join();
+    cutter.join();
     for (std::thread &worker : workers) {
         worker.join();
     }
@@ -358,14 +646,13 @@ void RunManyJobs(const RowContext &context, BlockReader &blocks, BlockWriter &wr
 
 }  // namespace
 
-void RunPipeline(const RowContext &context, BlockReader &blocks, BlockWriter &writer,
-                 unsigned jobs) {
+void RunPipeline(const RowContext &context, CsvReader &reader, BlockWriter &writer, unsigned jobs) {
 #if defined(__EMSCRIPTEN__)
     (void)jobs;
-    RunOneJob(context, blocks, writer);  // a WebAssembly module without threads
+    RunOneJob(context, reader, writer);  // a WebAssembly module without threads
 #else
     // Even one job gets a reader thread of its own: reading overlaps the computation.
-    RunManyJobs(context, blocks, writer, jobs);
+    ManyJobs(context, reader, writer, jobs).Run();
 #endif
 }
 

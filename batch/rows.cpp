@@ -22,7 +22,6 @@ void BlockResult::Clear() {
     messages.clear();
     pages.clear();
     stats = {};
-    lineEnds = 0;
     fatal = false;
 }
 
@@ -46,7 +45,6 @@ void RowStage::Process(std::string_view bytes, long firstLine, BlockResult &resu
             // Nothing after the quote can be read: the run ends, quiet or not.
             result.messages.push_back({line + record_.problemLineEnds, 0, kQuoteNeverClosed, true});
             result.fatal = true;
-            result.lineEnds += record_.lineEnds;
             return;
         }
         // An empty line is no row.
@@ -57,7 +55,6 @@ void RowStage::Process(std::string_view bytes, long firstLine, BlockResult &resu
             }
         }
         line += record_.lineEnds;
-        result.lineEnds += record_.lineEnds;
     }
 }
 

@@ -58,7 +58,6 @@ struct BlockResult {
     std::vector<ListMessage> messages;  // for standard error, in order
     std::string pages;                  // the pages' lines, each ended by "\n", 23 for a page
     RunStats stats;
-    long lineEnds = 0;   // the line ends the block passed
     bool fatal = false;  // the input cannot be read on: the run ends after this block
     void Clear();
 };

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: EUPL-1.2
 # The batch tool side by side with its peers, in one run: the same typical list of ROWS rows
-# (default 10^6) through tributello-batch with one job and with JOBS (default 8), as CSV and as
-# reports, through a plain copy of the file through a pipe, through a Python csv script and an awk
-# script doing the same work (bench/peers/), and the PDF of --pdf on a hundredth of the rows; RUNS
-# rounds (default 5), the median and the best of each. Then the peak memory of the tool at 10^5 and
-# 10^7 rows (with one job and with JOBS), and how many rows each peer writes otherwise than the
-# tool. The machine is shared: read the medians.
+# (default 10^6) through tributello-batch with 1, 2, 4, JOBS (default 8) and all jobs as CSV, with
+# one job and JOBS as reports, through a plain copy of the file through a pipe, through a Python
+# csv script and an awk script doing the same work (bench/peers/), and the PDF of --pdf on a
+# hundredth of the rows; RUNS rounds (default 5), the median and the best of each. Then the same
+# curve of the jobs at 10^7 rows beside the copy through a pipe, the peak memory of the tool at
+# 10^5 and 10^7 rows (with one job and with JOBS), and how many rows each peer writes otherwise
+# than the tool. The machine is shared: read the medians.
 #   bench/batch.sh [ROWS] [RUNS] [JOBS] [TOOL]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,9 +38,12 @@ add() { # name, rows or pages it handles, command
     commands+=("$3")
 }
 tb="$tool --decimal , --date 2006-05-15 -q"
+# The curve of the jobs: 1, 2, 4, JOBS and all cores.
+curve=$(printf '%s\n' 1 2 4 "$jobs" "$(nproc)" | sort -n -u)
 add "copy through a pipe (cat | cat)" "$rows" "cat '$work/list.csv' | cat >/dev/null"
-add "tributello-batch, 1 job, CSV" "$rows" "$tb -j 1 '$work/list.csv' >/dev/null"
-add "tributello-batch, $jobs jobs, CSV" "$rows" "$tb -j $jobs '$work/list.csv' >/dev/null"
+for j in $curve; do
+    add "tributello-batch, $j jobs, CSV" "$rows" "$tb -j $j '$work/list.csv' >/dev/null"
+done
 add "tributello-batch, 1 job, --report" "$rows" "$tb -j 1 --report '$work/list.csv' >/dev/null"
 add "tributello-batch, $jobs jobs, --report" "$rows" "$tb -j $jobs --report '$work/list.csv' >/dev/null"
 add "tributello-batch --pdf (pages)" $((rows / 100)) "$tb --pdf '$work/out.pdf' '$work/pdf.csv' >/dev/null"
@@ -66,9 +70,24 @@ echo
 echo "peak memory (resident, MB) at 10^5 and 10^7 rows, and the time of the 10^7 rows:"
 make_list 100000 >"$work/small.csv"
 make_list 10000000 >"$work/large.csv"
-start=$(date +%s%N)
-cat "$work/large.csv" | cat >/dev/null
-echo "  copy of the 10^7 rows through a pipe: $(( ($(date +%s%N) - start) / 1000000 )) ms"
+# The curve at 10^7 rows beside the copy through a pipe, each RUNS times in turns: medians.
+for ((run = 0; run < runs; run++)); do
+    for j in pipe $curve; do
+        start=$(date +%s%N)
+        if [ "$j" = pipe ]; then
+            cat "$work/large.csv" | cat >/dev/null
+        else
+            $tb -j "$j" "$work/large.csv" >/dev/null
+        fi
+        echo $(($(date +%s%N) - start)) >>"$work/large.$j"
+    done
+done
+for j in pipe $curve; do
+    sort -n "$work/large.$j" | awk -v j="$j" '{ t[NR] = $1 / 1e9 } END {
+        m = t[int((NR + 1) / 2)]
+        if (j == "pipe") printf "  copy of the 10^7 rows through a pipe: %.3f s\n", m
+        else printf "  %3d jobs, CSV, 10^7 rows: %.3f s, %5.2f M rows/s\n", j, m, 10 / m }'
+done
 for j in 1 "$jobs"; do
     for mode in "" "--report"; do
         small=$(/usr/bin/time -f %M $tb -j "$j" $mode "$work/small.csv" 2>&1 >/dev/null | tail -1)

@@ -357,6 +357,11 @@ TEST(Batch, FaultFixtures) {
           "nome)"},
          {"elenco.csv:2: un carattere non ha posto in Windows-1252, la codifica dell'uscita "
           "(colonna nome)\n"}},
+        {"stray-quote-header.csv",
+         {},
+         2,
+         {},
+         {"elenco.csv:1: virgolette dentro un campo senza virgolette\n"}},
     };
     for (const FixtureCase &c : cases) {
         SCOPED_TRACE(c.file);
@@ -490,6 +495,40 @@ TEST(Batch, OverlongRecordsAreRefusedByThemselves) {
     EXPECT_NE(quote.err.find("elenco.csv:3: virgolette aperte qui e non chiuse entro 1 MiB"),
               std::string::npos)
         << quote.err;
+}
+
+// Where a record lies in the input (within the first blocks, or after megabytes) changes
+// nothing of what the tool says about it.
+TEST(Batch, TheSameOutcomeWhereverARecordLies) {
+    const std::string row = "A;B;C;1000,00;5;7;103,29;100;12\n";
+    std::string rows;
+    for (int i = 0; i < 60000; ++i) {
+        rows += row;  // 2 MB
+    }
+    // A header with a stray quote, before a few bytes and before 2 MB.
+    const std::string header = ReadFile(TRIBUTELLO_FAULTS_DIR "/stray-quote-header.csv");
+    const Outcome small = RunWith({}, header);
+    const Outcome large = RunWith({}, header + rows);
+    EXPECT_EQ(small.status, kFailed);
+    EXPECT_EQ(large.status, kFailed);
+    EXPECT_EQ(large.err, small.err);
+
+    // A record of 1.1 MB after no row, and after 30,000 rows (about 1 MB, where the reading
+    // ahead for the encoding ends): refused by itself, its fields left out, alike.
+    const std::string overlong = "A;B;C;1000,00;5;7;103,29;100;" + std::string(1100000, '1') + "\n";
+    for (const int before : {0, 30000}) {
+        SCOPED_TRACE(before);
+        const Outcome o =
+            RunWith({}, kHeader + rows.substr(0, before * row.size()) + overlong + row);
+        EXPECT_EQ(o.status, kSomeRefused);
+        const std::string line = std::to_string(before + 2);
+        EXPECT_NE(o.err.find("elenco.csv:" + line + ": la riga supera 1 MiB\n"), std::string::npos)
+            << o.err;
+        const std::vector<std::string> lines = Lines(o.out);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(before + 3));
+        EXPECT_TRUE(lines[before + 1] == ";;;;;;;;;;;;;;riga " + line + ": la riga supera 1 MiB")
+            << lines[before + 1].substr(0, 80);
+    }
 }
 
 TEST(Batch, HeaderErrors) {
@@ -742,11 +781,12 @@ TEST(Csv, RecordsAcrossLineEnds) {
     for (const char *partial : {"a;b", "a;b\r", "a;\"b\"", "a;\"b\n"}) {
         EXPECT_FALSE(ScanRecord(partial, ';', false, record)) << partial;
     }
-    long lineEnds = 0;
-    EXPECT_EQ(CompleteRecords("a\nb\r\nc\rd", ';', lineEnds), 7u);
-    EXPECT_EQ(lineEnds, 3);
-    EXPECT_EQ(CompleteRecords("a\n\"b\nc", ';', lineEnds), 2u);
-    EXPECT_EQ(lineEnds, 1);
+    const ChunkScan lines = ScanChunk("a\nb\r\nc\rd", ';', QuoteState::kFieldStart);
+    EXPECT_EQ(lines.lastEnd, 7u);
+    EXPECT_EQ(lines.lineEndsToLast, 3);
+    const ChunkScan quoted = ScanChunk("a\n\"b\nc", ';', QuoteState::kFieldStart);
+    EXPECT_EQ(quoted.lastEnd, 2u);
+    EXPECT_EQ(quoted.lineEndsToLast, 1);
     EXPECT_EQ(DetectDelimiter("\"a,b\";c,d"), ';');
     EXPECT_EQ(DetectDelimiter("\"a;b\"\tc;d"), '\t');
 }

@@ -102,8 +102,14 @@ Outcome RunTool(const std::vector<std::string> &arguments,
 }
 
 // The memory bound holds for the plain build only: under AddressSanitizer (built into the tool
-// as into this test) the shadow memory and the quarantine of freed blocks take far more.
-#if defined(__SANITIZE_ADDRESS__)
+// as into this test) the shadow memory and the quarantine of freed blocks take far more, and
+// under ThreadSanitizer the shadow of every thread's memory is several times what it touches.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kMemoryCapApplies = false;
 #else
 constexpr bool kMemoryCapApplies = true;
@@ -603,8 +609,98 @@ TEST_F(Cli, MemoryDoesNotGrowWithTheInput) {
     EXPECT_EQ(line.status, 1);
     EXPECT_NE(line.err.find(":3: la riga supera 1 MiB\n"), std::string::npos) << line.err;
     EXPECT_NE(line.err.find("3 righe lette, 2 accettate, 1 rifiutata"), std::string::npos);
-    EXPECT_LT(line.maxResidentKiB, baseline + 16 * 1024);
+    if (!kThreadSanitizer) {
+        EXPECT_LT(line.maxResidentKiB, baseline + 16 * 1024);  // the jobs' threads at work
+    }
     std::remove(wide.c_str());
+}
+
+// --report on tiny rows gives 50 times the list's bytes: what the blocks not yet written hold
+// stays bounded in bytes, whatever the number of jobs.
+TEST_F(Cli, MemoryDoesNotGrowWithTheJobs) {
+    char path[] = "/tmp/tributello-cli-tiny-XXXXXX";
+    std::FILE *file = fdopen(mkstemp(path), "w");
+    std::fputs(
+        "nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;mesi\n",
+        file);
+    for (int i = 0; i < 300000; ++i) {
+        std::fputs("A;B;C;1;5;7;0;100;12\n", file);
+    }
+    std::fclose(file);
+    const Outcome one =
+        RunTool({"--decimal", ",", "--report", "-j", "1", path}, "/dev/null", "/dev/null");
+    EXPECT_EQ(one.status, 0) << one.err;
+    for (const char *jobs : {"8", "64"}) {
+        const Outcome many =
+            RunTool({"--decimal", ",", "--report", "-j", jobs, path}, "/dev/null", "/dev/null");
+        EXPECT_EQ(many.status, 0) << many.err;
+        if (kMemoryCapApplies) {
+            EXPECT_LT(many.maxResidentKiB, one.maxResidentKiB + 64 * 1024) << jobs << " jobs";
+        }
+    }
+    std::remove(path);
+}
+
+// Standard output on a full device and the input a pipe that stays open: the run ends at the
+// write error, with its message and status 2, without waiting for the input.
+TEST_F(Cli, AWriteErrorEndsTheRunWhileTheInputStaysOpen) {
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    char errPath[] = "/tmp/tributello-cli-err-XXXXXX";
+    const int errFd = mkstemp(errPath);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+    std::vector<std::string> words = {TRIBUTELLO_BATCH_COMMAND};
+    for (const char *word : {"--decimal", ",", "-j", "4", "-"}) {
+        words.push_back(word);
+    }
+    std::vector<char *> argv;
+    for (auto &word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    // More than the 2 MiB read ahead for the encoding; then the pipe stays open.
+    std::thread feeder([&] {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);  // EPIPE instead, in this thread
+        const std::string list = Slurp(kBigList);
+        for (std::size_t at = 0; at < list.size();) {
+            const ssize_t written = write(input[1], list.data() + at, list.size() - at);
+            if (written <= 0) {
+                break;
+            }
+            at += written;
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    feeder.join();
+    close(input[1]);
+    close(errFd);
+    const std::string err = Slurp(errPath);
+    std::remove(errPath);
+    ASSERT_TRUE(ended) << "still running 10 s after the write error";
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+    EXPECT_NE(err.find("errore di scrittura"), std::string::npos) << err;
 }
 
 }  // namespace

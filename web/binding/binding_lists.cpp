@@ -38,7 +38,9 @@ struct List {
     std::FILE *input = nullptr;
     std::unique_ptr<batch::CsvReader> reader;
     batch::RowContext context;
-    std::unique_ptr<batch::BlockReader> blocks;
+    std::unique_ptr<batch::ChunkReader> chunks;
+    std::unique_ptr<batch::BlockCutter> cutter;
+    bool read = false;  // the input has ended: the cutter gave its last block
     std::unique_ptr<batch::RowStage> stage;
     batch::Block block;
     batch::RunStats stats;
@@ -225,8 +227,9 @@ EMSCRIPTEN_KEEPALIVE int tb_list_open(int count, int year, int month, int day, i
         list.reset();
         return batch::kFailed;
     }
-    list->blocks = std::make_unique<batch::BlockReader>(*list->reader, list->context.delimiter,
-                                                        list->context.name);
+    list->chunks = std::make_unique<batch::ChunkReader>(*list->reader);
+    list->cutter =
+        std::make_unique<batch::BlockCutter>(list->context.delimiter, list->reader->Line());
     list->stage = std::make_unique<batch::RowStage>(list->context);
     Give(std::string(head.View()));
     KeepMessages({}, {});
@@ -245,13 +248,26 @@ EMSCRIPTEN_KEEPALIVE int tb_list_encoding() {
 EMSCRIPTEN_KEEPALIVE int tb_list_next(int *firstLine, int *overlongLine) {
     KeepMessages({}, {});
     batch::Block &block = list->block;
-    if (!list->blocks->Next(block)) {
-        out = {};
-        return 0;
+    // Chunks read and cut, as the tool's one job does, until one makes a block.
+    for (bool made = false; !made;) {
+        if (list->read || list->cutter->Done()) {
+            out = {};
+            return 0;
+        }
+        if (list->chunks->Next(block)) {
+            if (!block.readError) {
+                block.scan = batch::ScanChunk(block.Bytes(), list->context.delimiter,
+                                              batch::QuoteState::kUnquoted);
+            }
+            made = list->cutter->Cut(block);
+        } else {
+            list->read = true;
+            made = list->cutter->Finish(block);
+        }
     }
     *firstLine = static_cast<int>(block.firstLine);
-    *overlongLine = block.overlong ? static_cast<int>(block.firstLine) : 0;
-    out = {block.bytes.data(), block.bytes.size()};
+    *overlongLine = static_cast<int>(block.overlongLine);
+    out = block.Bytes();
     if (block.readError) {
         KeepMessages({*block.readError}, list->context.name);
         return 2;

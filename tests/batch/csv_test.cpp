@@ -1,0 +1,282 @@
+// SPDX-License-Identifier: EUPL-1.2
+// Where records end: the fast scan of chunks, the scanner of records, the header's rule and the
+// cutting of chunks into blocks, each against a plain byte-by-byte loop.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "csv.h"
+#include "pipeline.h"
+
+namespace tributello::batch {
+namespace {
+
+constexpr auto kNone = std::string_view::npos;
+constexpr QuoteState kStates[] = {QuoteState::kFieldStart, QuoteState::kUnquoted,
+                                  QuoteState::kQuoted, QuoteState::kQuoteInQuoted};
+
+// The rule of where records end, written as plainly as it can be: one byte after the other.
+struct Reference {
+    std::vector<std::size_t> ends;  // just after each record end
+    std::vector<long> lineEndsTo;   // the line ends up to each of them
+    long lineEnds = 0;
+    QuoteState state;
+};
+
+Reference ByteByByte(std::string_view bytes, char delimiter, QuoteState state) {
+    Reference r;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+                ++i;
+            }
+            ++r.lineEnds;
+            if (state != QuoteState::kQuoted) {
+                state = QuoteState::kFieldStart;
+                r.ends.push_back(i + 1);
+                r.lineEndsTo.push_back(r.lineEnds);
+            }
+        } else if (state == QuoteState::kQuoted) {
+            if (c == '"') {
+                state = QuoteState::kQuoteInQuoted;
+            }
+        } else if (c == '"' &&
+                   (state == QuoteState::kFieldStart || state == QuoteState::kQuoteInQuoted)) {
+            state = QuoteState::kQuoted;
+        } else {
+            state = c == delimiter ? QuoteState::kFieldStart : QuoteState::kUnquoted;
+        }
+    }
+    r.state = state;
+    return r;
+}
+
+void ExpectSame(const ChunkScan &scan, const Reference &r, std::string_view bytes) {
+    SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
+    EXPECT_EQ(scan.lastEnd, r.ends.empty() ? kNone : r.ends.back());
+    EXPECT_EQ(scan.lineEnds, r.lineEnds);
+    EXPECT_EQ(scan.lineEndsToLast, r.lineEndsTo.empty() ? 0 : r.lineEndsTo.back());
+    EXPECT_EQ(scan.to, r.state);
+    EXPECT_EQ(scan.quoteFree, bytes.find('"') == kNone);
+}
+
+// Every check of one run of bytes: the chunk scan from each state, the speculation from outside
+// quotes where it claims to hold, the scanner's record ends, and the splitter's records.
+void CheckAgainstByteLoop(std::string_view bytes, char delimiter) {
+    const ChunkScan guess = ScanChunk(bytes, delimiter, QuoteState::kUnquoted);
+    for (const QuoteState from : kStates) {
+        const Reference r = ByteByByte(bytes, delimiter, from);
+        ExpectSame(ScanChunk(bytes, delimiter, from), r, bytes);
+        if (ScanHoldsFrom(guess, bytes, from)) {
+            ChunkScan held = guess;
+            held.from = from;
+            ExpectSame(held, r, bytes);
+        }
+    }
+    const Reference r = ByteByByte(bytes, delimiter, QuoteState::kFieldStart);
+    QuoteScanner scanner(delimiter);
+    std::vector<std::size_t> ends;
+    for (std::size_t at = 0, end; (end = scanner.ToRecordEnd(bytes.substr(at))) != kNone;) {
+        at += end;
+        ends.push_back(at);
+    }
+    EXPECT_EQ(ends, r.ends) << testing::PrintToString(std::string(bytes));
+    EXPECT_EQ(scanner.LineEnds(), r.lineEnds);
+    std::size_t start = 0;
+    ScannedRecord record;
+    for (std::size_t i = 0; i < r.ends.size(); ++i) {
+        ASSERT_TRUE(ScanRecord(bytes.substr(start, r.ends[i] - start), delimiter, true, record));
+        EXPECT_EQ(record.length, r.ends[i] - start) << testing::PrintToString(std::string(bytes));
+        EXPECT_EQ(record.lineEnds, r.lineEndsTo[i] - (i == 0 ? 0 : r.lineEndsTo[i - 1]));
+        start = r.ends[i];
+    }
+}
+
+std::string RandomBytes(std::mt19937 &random, std::string_view alphabet, std::size_t most) {
+    std::string bytes(random() % (most + 1), ' ');
+    for (char &c : bytes) {
+        c = alphabet[random() % alphabet.size()];
+    }
+    return bytes;
+}
+
+TEST(Csv, ChunkScanAgreesWithTheByteLoop) {
+    const char *const edges[] = {
+        "",
+        "\n",
+        "\r",
+        "\r\n",
+        "\n\r",
+        "\r\r\n\n",
+        ";",
+        "\"",
+        "\"\"",
+        "\"\"\"",
+        "a;b\n",
+        "\"a\nb\";c\r\n",
+        "\"a\"\"b\"\n",
+        "\"a\"b\nc",
+        "a\"b\nc",
+        "\"\";\"\"\r",
+        "x;\"y\r\nz\"\r",
+        "\";\n\"\"\n\"\n",
+        "a,\"b\nc\",d\n",
+        "\"a\"\"\n\"\n",
+    };
+    for (const char *edge : edges) {
+        CheckAgainstByteLoop(edge, ';');
+        CheckAgainstByteLoop(edge, ',');
+    }
+    // Line ends at every offset modulo 8, in runs long enough for the eight-byte words.
+    for (const char *end : {"\n", "\r", "\r\n"}) {
+        for (std::size_t offset = 0; offset < 24; ++offset) {
+            std::string bytes(offset, 'x');
+            for (int i = 0; i < 5; ++i) {
+                bytes += end + std::string(offset + i, ';');
+            }
+            CheckAgainstByteLoop(bytes, ';');
+            CheckAgainstByteLoop("\"" + bytes + "\"\n" + bytes, ';');
+        }
+    }
+    // Random bytes, with and without quotes (the fast path and the byte loop).
+    std::mt19937 random(14);
+    for (int i = 0; i < 20000; ++i) {
+        const bool quotes = i % 2 == 0;
+        const std::string bytes =
+            RandomBytes(random, quotes ? "ab;,\"\"\n\r" : "abcd;,\n\r", i % 10 == 0 ? 600 : 60);
+        CheckAgainstByteLoop(bytes, i % 3 == 0 ? ',' : ';');
+    }
+}
+
+TEST(Csv, TheHeaderByTheSameRule) {
+    struct Case {
+        const char *bytes;
+        char delimiter;
+        std::size_t end;  // of the first record
+    };
+    const Case cases[] = {
+        {"a;b\nc", ';', 4},
+        {"a,b;c\r\nd", ',', 7},
+        {"a\tb,c\n", '\t', 6},
+        {"\"a,b\";c\n", ';', 8},
+        {"\"a\nb\",c\n", ',', 8},
+        // A quote inside a field opens nothing: the line ends the record.
+        {"no\"me,co,gnome\nA,B\n", ',', 15},
+        {"no\"me;x\nA\"\n", ';', 8},
+        {"a\"b\n\"c,d\n", ';', 4},
+        {"\"a\"b,c\n", ',', 7},
+        {"abc", ';', kNone},
+        {"\"abc\nd", ';', kNone},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(DetectDelimiter(c.bytes), c.delimiter) << c.bytes;
+        EXPECT_EQ(FirstRecordEnd(c.bytes), c.end) << c.bytes;
+    }
+    std::size_t quote = 0;
+    EXPECT_TRUE(InsideQuotesAt("a;\"b\nc;d", ';', 7, quote));
+    EXPECT_EQ(quote, 2u);
+    EXPECT_FALSE(InsideQuotesAt("a;b\"c;d", ';', 6, quote));
+    EXPECT_FALSE(InsideQuotesAt("a;\"b\"\"\";d", ';', 8, quote));
+}
+
+// Cuts `input` (after a header ending on line 1) into chunks of the given sizes, a CR taking
+// the byte after it along as the reader does, and gives the blocks the cutter makes of them.
+struct CutBlock {
+    long firstLine;
+    long overlongLine;
+    std::string bytes;
+    bool error;
+};
+
+std::vector<CutBlock> CutInto(const std::string &input, std::mt19937 &random, std::size_t largest) {
+    BlockCutter cutter(';', 2);
+    std::vector<CutBlock> blocks;
+    Block block;
+    auto keep = [&] {
+        blocks.push_back({block.firstLine, block.overlongLine, std::string(block.Bytes()),
+                          block.readError.has_value()});
+    };
+    for (std::size_t at = 0; at < input.size() && !cutter.Done();) {
+        std::size_t size = std::min<std::size_t>(1 + random() % largest, input.size() - at);
+        while (at + size < input.size() && input[at + size - 1] == '\r') {
+            ++size;
+        }
+        block.buffer.assign(Block::kHeadroom, '\0');
+        block.buffer.insert(block.buffer.end(), input.begin() + at, input.begin() + at + size);
+        block.begin = Block::kHeadroom;
+        block.end = block.buffer.size();
+        block.overlongLine = 0;
+        block.firstLine = 0;
+        block.scan = ScanChunk(block.Bytes(), ';', QuoteState::kUnquoted);
+        if (cutter.Cut(block)) {
+            keep();
+        }
+        at += size;
+    }
+    if (cutter.Finish(block)) {
+        keep();
+    }
+    return blocks;
+}
+
+TEST(Csv, BlocksHoldEveryRecordOnceWhateverTheChunks) {
+    std::mt19937 random(15);
+    for (int round = 0; round < 300; ++round) {
+        // Records with quoted line ends and quotes, some longer than the room before a chunk.
+        std::string input;
+        const int records = 1 + static_cast<int>(random() % 60);
+        for (int i = 0; i < records; ++i) {
+            const std::size_t longest = i % 17 == 0 ? 40000 : 40;
+            input += RandomBytes(random, "ab;;\"\n\r", longest);
+            input += i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r";
+        }
+        const std::vector<CutBlock> blocks =
+            CutInto(input, random, round % 2 == 0 ? 64 : ChunkReader::kChunkBytes);
+        std::string joined;
+        long line = 2;
+        const Reference r = ByteByByte(input, ';', QuoteState::kFieldStart);
+        for (const CutBlock &block : blocks) {
+            ASSERT_FALSE(block.error);
+            EXPECT_EQ(block.overlongLine, 0);
+            EXPECT_EQ(block.firstLine, line);
+            joined += block.bytes;
+            const auto end = std::find(r.ends.begin(), r.ends.end(), joined.size());
+            if (end != r.ends.end()) {
+                line = 2 + r.lineEndsTo[end - r.ends.begin()];
+            } else {
+                EXPECT_EQ(joined.size(), input.size()) << "a block that ends inside a record";
+            }
+        }
+        EXPECT_EQ(joined, input);
+    }
+    // A record over the limit is left out wherever the chunks fall, and its line named.
+    const std::string row = "a;b;c\n";
+    const std::string input = row + row + "x;" + std::string(kMaxRecordBytes, 'y') + "\n" + row;
+    for (std::size_t largest : {std::size_t{1000}, ChunkReader::kChunkBytes}) {
+        std::string joined;
+        long overlong = 0;
+        for (const CutBlock &block : CutInto(input, random, largest)) {
+            if (block.overlongLine != 0) {
+                overlong = block.overlongLine;
+                EXPECT_EQ(block.firstLine, 5);
+            }
+            joined += block.bytes;
+        }
+        EXPECT_EQ(overlong, 4);
+        EXPECT_EQ(joined, row + row + row);
+    }
+    // Inside quotes at the limit: the run ends at the line of the quote.
+    const std::vector<CutBlock> open =
+        CutInto(row + "x;\"\n" + std::string(kMaxRecordBytes, 'y') + "\"\n" + row, random,
+                ChunkReader::kChunkBytes);
+    ASSERT_FALSE(open.empty());
+    EXPECT_TRUE(open.back().error);
+}
+
+}  // namespace
+}  // namespace tributello::batch
