@@ -82,6 +82,7 @@ private:
     std::FILE *file_;
 };
 
+// Adds a message: its line and column, its text, and its line as written.
 void KeepMessage(long line, long column, std::string_view text, std::string_view whole) {
     ++messageFields[0];
     messageFields.insert(
