@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "binding_io.h"
 #include "checks.h"
 #include "clock.h"
 #include "cp1252.h"
