@@ -263,10 +263,18 @@ std::optional<ListError> Head(const RowContext &context, const CsvRecord &header
     return std::nullopt;
 }
 
-// The summary on standard error: rows read, accepted and refused, the first refused line, the
-// decimal separator and where it came from, and the other separator where it would read most of
-// the rows that are refused.
-void Summary(const RowContext &context, const RunStats &stats, std::FILE *errors) {
+}  // namespace
+
+char SeparatorHint(const RowContext &context, const RunStats &stats) {
+    return context.otherSeparator != 0 && 2 * stats.notANumber > stats.rows &&
+                   2 * stats.otherSeparatorReads > stats.notANumber
+               ? context.otherSeparator
+               : '\0';
+}
+
+// Rows read, accepted and refused, the first refused line, the decimal separator and where it
+// came from, and the other separator where it would read most of the rows that are refused.
+void WriteSummary(const RowContext &context, const RunStats &stats, std::FILE *errors) {
     const char *const from = context.source == SeparatorSource::kList     ? " (dall'elenco)"
                              : context.source == SeparatorSource::kSystem ? " (quello del sistema)"
                                                                           : "";
@@ -280,8 +288,7 @@ void Summary(const RowContext &context, const RunStats &stats, std::FILE *errors
     }
     summary += "; separatore decimale \"" + separator + "\"" + from;
     std::fprintf(errors, "%s\n", summary.c_str());
-    if (context.otherSeparator != 0 && 2 * stats.notANumber > stats.rows &&
-        2 * stats.otherSeparatorReads > stats.notANumber) {
+    if (SeparatorHint(context, stats) != 0) {
         std::fprintf(errors,
                      "tributello-batch: %s: in %s un numero non si legge con il separatore "
                      "decimale \"%s\"%s, ma con \"%c\" s\u00EC: provare --decimal %c\n",
@@ -290,34 +297,39 @@ void Summary(const RowContext &context, const RunStats &stats, std::FILE *errors
     }
 }
 
-}  // namespace
-
-int Run(const Options &options, std::FILE *input, std::string_view inputName, std::FILE *output,
-        std::FILE *errors, PageSink *pages, Encoding *readAs, MessageSink *messages) {
-    RowContext context;
+bool StartRun(const Options &options, CsvReader &reader, std::string_view inputName,
+              PageSink *pages, RowContext &context, ByteBuffer &head, std::FILE *errors,
+              MessageSink *messages) {
     context.name = std::string(inputName);
-    auto fail = [&](const ListError &error) {
-        const ListMessage message{error.line, 0, error.message, true};
+    ListStart list;
+    std::optional<ListError> error = OpenList(options, reader, list);
+    if (!error) {
+        error = MakeContext(options, reader, list, pages, context);
+    }
+    if (!error) {
+        error = Head(context, list.header, head);
+    }
+    if (error) {
+        const ListMessage message{error->line, 0, error->message, true};
         std::fputs(MessageLine(context.name, message).c_str(), errors);
         if (messages != nullptr) {
             messages->Message(message);
         }
-        return kFailed;
-    };
+        return false;
+    }
+    return true;
+}
+
+int Run(const Options &options, std::FILE *input, std::string_view inputName, std::FILE *output,
+        std::FILE *errors, PageSink *pages, Encoding *readAs, MessageSink *messages) {
     CsvReader reader(input);
-    ListStart list;
-    if (const auto error = OpenList(options, reader, list)) {
-        return fail(*error);
+    RowContext context;
+    ByteBuffer head;
+    if (!StartRun(options, reader, inputName, pages, context, head, errors, messages)) {
+        return kFailed;
     }
     if (readAs != nullptr) {
-        *readAs = list.encoding;
-    }
-    ByteBuffer head;
-    if (const auto error = MakeContext(options, reader, list, pages, context)) {
-        return fail(*error);
-    }
-    if (const auto error = Head(context, list.header, head)) {
-        return fail(*error);
+        *readAs = context.input;
     }
 
     BlockWriter writer(output, errors, pages, context.name, messages);
@@ -329,7 +341,7 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
         return kFailed;
     }
     if (!options.quiet) {
-        Summary(context, writer.Stats(), errors);
+        WriteSummary(context, writer.Stats(), errors);
     }
     std::fflush(errors);
     return writer.Stats().refused > 0 ? kSomeRefused : kAllAccepted;

@@ -18,6 +18,11 @@
 
 namespace tributello::batch {
 
+class ByteBuffer;
+class CsvReader;
+struct RowContext;
+struct RunStats;
+
 // What the output is written in.
 struct OutputEncoding {
     Encoding encoding = Encoding::kUtf8;
@@ -62,6 +67,19 @@ public:
 int Run(const Options &options, std::FILE *input, std::string_view inputName, std::FILE *output,
         std::FILE *errors, PageSink *pages = nullptr, Encoding *readAs = nullptr,
         MessageSink *messages = nullptr);
+
+// The steps of Run around its pipeline, for a front end that drives the stages itself (the
+// page's workers). StartRun reads the list's header from `reader`, tells its encoding, makes the
+// rows' `context` and puts the output's first bytes (the byte-order mark, and in CSV the header)
+// in `head`; false after writing why to `errors`, and to `messages` when given.
+bool StartRun(const Options &options, CsvReader &reader, std::string_view inputName,
+              PageSink *pages, RowContext &context, ByteBuffer &head, std::FILE *errors,
+              MessageSink *messages = nullptr);
+// The summary of a run, as Run writes it to `errors`.
+void WriteSummary(const RowContext &context, const RunStats &stats, std::FILE *errors);
+// The other decimal separator when it would read most of the rows that are not numbers, where
+// those are most of the rows (the summary's hint); else 0.
+char SeparatorHint(const RowContext &context, const RunStats &stats);
 
 // Parses the command line (UTF-8 arguments). Returns nothing, after writing a one-line message
 // to `errors`, for a usage error. `separator` is the system's decimal separator, `today` the

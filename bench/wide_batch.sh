@@ -27,7 +27,7 @@ awk -v rows="$rows" 'BEGIN {
 for ((run = 0; run < runs; run++)); do
     for i in "${!tools[@]}"; do
         start=$(date +%s%N)
-        "${tools[$i]}" --separator , --date 2006-05-15 "$work/list.csv" > /dev/null
+        "${tools[$i]}" --separator , --date 2006-05-15 "$work/list.csv" > /dev/null 2>&1
         echo $(( $(date +%s%N) - start )) >> "$work/times.$i"
     done
 done

@@ -49,7 +49,7 @@ std::string AnyNumber() {
         case 4:
             return "1E" + std::to_string(Between(4900, 5200));  // overflow, or a digit not taken
         case 5:
-            return std::string("-").append(Euro(0, 999));
+            return "-" + Euro(0, 999);
         case 6:
             return "  " + Euro(0, 5000) + " ";
         case 7:

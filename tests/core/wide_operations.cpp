@@ -384,14 +384,14 @@ std::optional<std::uint64_t> ParseWord(std::string_view text) {
 std::string FormatVector(Operation operation, const Operands &operands, const Outcome &outcome) {
     std::string line = Name(operation);
     if (TakesWord(operation)) {
-        line.append(" ").append(Hex(operands.word));
+        line += " " + Hex(operands.word);
     } else {
-        line.append(" ").append(Hex(operands.a));
+        line += " " + Hex(operands.a);
         if (TakesTwo(operation)) {
-            line.append(" ").append(Hex(operands.b));
+            line += " " + Hex(operands.b);
         }
     }
-    return line.append(" = ").append(Hex(outcome.first)).append(" ").append(Hex(outcome.second));
+    return line + " = " + Hex(outcome.first) + " " + Hex(outcome.second);
 }
 
 std::optional<Vector> ParseVector(std::string_view line) {

@@ -144,6 +144,9 @@ for number in "${!separator_cases[@]}"; do
         continue
     fi
     capture "$run/$name.linux" /dev/null "$linux" --separator "$expected" "$numbers"
+    # Told the separator, the Linux tool's summary names no source; the Windows tool's must name
+    # the system.
+    sed -i 's/\(separatore decimale "[^"]*"\)$/\1 (quello del sistema)/' "$run/$name.linux.err"
     capture "$run/$name.windows" /dev/null env "${assignments[@]}" "${runner[@]}" "$exe" "$numbers"
     # The Windows tool's summary says that the separator is the system's.
     sed -i 's/\(separatore decimale "[^"]*"\)$/\1 (quello del sistema)/' "$run/$name.linux.err"

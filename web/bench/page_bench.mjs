@@ -2,20 +2,16 @@
 // The page's figures, in headless Chromium against the page served on localhost:
 //   - ready: from navigation to every control usable (median and fastest of 10 loads);
 //   - compute: from the click on Esegui to the report drawn (median of 50 clicks);
-//   - lists: a generated list of ROWS rows (10^6 unless given) computed in the worker, rows/s;
 //   - transferred: the bytes a first visit takes from the server (the service worker and what it
 //     keeps included), as serve.mjs sends them, and each file's size plain, gzip and brotli;
 //   - warm reload: the bytes 10 reloads take from the network once the service worker keeps the
 //     page, and the time to ready (median of the 10) beside the cold loads'.
-//   node web/bench/page_bench.mjs [ROWS]      (needs build-web/ and ./build, as the tests do)
-import { spawnSync } from 'node:child_process';
+//   node web/bench/page_bench.mjs      (needs build-web/; the lists' figures: lists_bench.mjs)
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { openPage, root, site, startBrowser } from '../tests/support.mjs';
+import { openPage, site, startBrowser } from '../tests/support.mjs';
 
-const rows = Number(process.argv[2] ?? 1000000);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
 
@@ -68,20 +64,6 @@ try {
         return { times, frames };
     });
 
-    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tributello-bench-'));
-    const list = path.join(work, 'elenco.csv');
-    const generated = spawnSync(path.join(root, 'build', 'tests', 'batch', 'make_batch_list'), [String(rows)], { maxBuffer: 1 << 30 });
-    fs.writeFileSync(list, generated.stdout);
-    const lists = await openPage(session, { hash: '#elenchi' });
-    await lists.setInputFiles('#list-file', list);
-    await lists.check('input[name="list-decimal"][value=","]');
-    const started = Date.now();
-    await lists.click('#list-run');
-    await lists.waitForSelector('#list-download-box:not([hidden])', { timeout: 120000 });
-    const seconds = (Date.now() - started) / 1000;
-    const inWorker = Number(/in ([\d.]+) s/.exec(await lists.textContent('#list-status'))[1]);
-    fs.rmSync(work, { recursive: true, force: true });
-
     // A first visit, until the service worker has kept the page: everything the server sent.
     const controlled = (page) => page.waitForFunction(() => navigator.serviceWorker.controller !== null);
     const visitContext = await session.browser.newContext({ locale: 'it-IT' });
@@ -124,8 +106,6 @@ try {
     console.log(`ready: median ${median(ready).toFixed(0)} ms, fastest ${Math.min(...ready).toFixed(0)} ms (10 loads)`);
     console.log(`compute to report in the area: median ${median(compute.times).toFixed(2)} ms, slowest ${Math.max(...compute.times).toFixed(2)} ms; ` +
         `to the next frame: median ${median(compute.frames).toFixed(1)} ms, slowest ${Math.max(...compute.frames).toFixed(1)} ms (50 clicks)`);
-    console.log(`list of ${rows} rows (${(generated.stdout.length / 1e6).toFixed(0)} MB): ${seconds.toFixed(2)} s from the click, ` +
-        `${(rows / seconds / 1000).toFixed(0)}k rows/s (${(rows / inWorker / 1000).toFixed(0)}k rows/s in the worker)`);
     console.log(`first visit, everything the server wrote (brotli, headers included): ${kib(firstVisit)}`);
     console.log(`the page's files (index.html, sw.js, the manifest and the ${kept.length} the service worker keeps): ` +
         `${kib(sum('plain'))} plain, ${kib(sum('gzip'))} gzip -9, ${kib(sum('br'))} brotli 11`);

@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "batch.h"
-#include "binding_io.h"
 #include "checks.h"
 #include "clock.h"
 #include "cp1252.h"
@@ -26,11 +24,6 @@ using namespace tributello;
 
 namespace {
 
-// The decimal separator from the decimal symbol of the user's language, by the window's rule.
-char SeparatorOf(const char *symbol) {
-    return model::SeparatorOf(symbol);
-}
-
 const char *const kStops[] = {
     "not-a-number",         "overflow", "nome-empty", "cognome-empty", "codice-fiscale-empty",
     "saldo-not-above-zero", "report"};
@@ -39,9 +32,8 @@ const char *const kControlStops[] = {"nome-control", "cognome-control", "codice-
 const char *const kFields[] = {"rendita",     "aliquota", "detrazione",
                                "percentuale", "mesi",     "rivalutazione"};
 
-std::string result;                                     // what the last call returned as text
-std::vector<char> scratch;                              // where the host puts the texts of a call
-batch::Encoding lastEncoding = batch::Encoding::kUtf8;  // of the last list
+std::string result;         // what the last call returned as text
+std::vector<char> scratch;  // where the host puts the texts of a call
 
 // The texts of a call with their lengths, so that any byte, a NUL included, is text: a count,
 // then each text's length in bytes (32-bit words in the module's byte order), then the texts one
@@ -274,57 +266,6 @@ EMSCRIPTEN_KEEPALIVE const char *tb_messages() {
         result += '\n';
     }
     return result.c_str();
-}
-
-// tributello-batch: `texts` holds the decimal symbol, then `count` arguments; the separator of
-// the symbol and the date are the defaults. The input, output and messages go through the host
-// (binding_io.h), and everything else is the native tool's own pipeline (batch.h): the same
-// encodings, columns, checks, messages and summary. One job: the module has no threads.
-// Returns the tool's exit status.
-EMSCRIPTEN_KEEPALIVE int tb_batch(const char *texts, int count, int year, int month, int day) {
-    Texts in(texts);
-    const char *symbol = in.Next();
-    std::vector<std::string> args;
-    for (int i = 0; i < count; ++i) {
-        args.emplace_back(in.Next());
-    }
-    std::FILE *output = web::OutputFile(1);
-    std::FILE *errors = web::OutputFile(2);
-    auto finish = [&](int status) {
-        std::fclose(output);
-        std::fclose(errors);
-        return status;
-    };
-    auto options =
-        batch::ParseArguments(args, SeparatorOf(symbol), Date{year, month, day}, 1, errors);
-    if (!options) {
-        return finish(batch::kFailed);
-    }
-    if (options->help || options->version) {
-        const std::string text = options->help ? batch::UsageText(false) : batch::VersionText();
-        std::fputs(text.c_str(), output);
-        return finish(batch::kAllAccepted);
-    }
-    if (!options->pdf.empty() || !options->output.empty()) {
-        std::fprintf(errors, "tributello-batch: --pdf e --output non ci sono nella pagina\n");
-        return finish(batch::kFailed);
-    }
-    if (const int error = web::OpenInput(options->file)) {
-        std::fprintf(errors, "tributello-batch: %s: %s\n", options->file.c_str(),
-                     std::strerror(error));
-        return finish(batch::kFailed);
-    }
-    const std::string name = options->file == "-" ? "(standard input)" : options->file;
-    std::FILE *input = web::InputFile();
-    lastEncoding = batch::Encoding::kUtf8;
-    const int status = batch::Run(*options, input, name, output, errors, nullptr, &lastEncoding);
-    std::fclose(input);
-    return finish(status);
-}
-
-// How the last list was read: 0 UTF-8, 1 Windows-1252.
-EMSCRIPTEN_KEEPALIVE int tb_last_encoding() {
-    return lastEncoding == batch::Encoding::kUtf8 ? 0 : 1;
 }
 
 }  // extern "C"

@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // SPDX-License-Identifier: EUPL-1.2
 // tributello-batch as the page runs it: the same WebAssembly module (build-web/page, the page's
-// files under their own names), under Node, with the same options, file and exit status as the
+// files under their own names) and the same stages as the page's list workers, here one after
+// the other in one module, under Node, with the same options, file and exit status as the
 // native tool. The differential test runs it beside the native build. The folder is
 // TRIBUTELLO_WEB_PAGE, or build-web/page.
 import fs from 'node:fs';
@@ -10,10 +11,9 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const page = process.env.TRIBUTELLO_WEB_PAGE ?? path.join(here, '..', '..', 'build-web', 'page');
-const { loadCore, decimalSymbolOf, localDate } = await import(
-    pathToFileURL(path.join(page, 'core.js')).href
-);
-const core = await loadCore({ wasmBinary: fs.readFileSync(path.join(page, 'tributello.wasm')) });
+const { decimalSymbolOf, localDate } = await import(pathToFileURL(path.join(page, 'core.js')).href);
+const { loadLists } = await import(pathToFileURL(path.join(page, 'list-core.js')).href);
+const lists = await loadLists({ wasmBinary: fs.readFileSync(path.join(page, 'tributello.wasm')) });
 
 // Waits a moment without spinning, for a standard input that has nothing yet.
 function pause() {
@@ -58,15 +58,32 @@ const host = {
             }
         }
     },
-    write(stream, bytes) {
-        writeAll(stream === 1 ? 1 : 2, bytes);
-    },
 };
 
-const { status } = core.batch({
-    args: process.argv.slice(2),
-    decimalSymbol: decimalSymbolOf(),
-    date: localDate(),
-    host,
-});
-process.exitCode = status;
+const say = (messages) => {
+    if (messages.length > 0) writeAll(2, Buffer.from(messages.map((m) => `${m.whole}\n`).join('')));
+};
+
+// The stages one after the other, as the tool's one job runs them.
+function run() {
+    const opened = lists.open({ args: process.argv.slice(2), decimalSymbol: decimalSymbolOf(), date: localDate(), host });
+    writeAll(1, opened.out);
+    say(opened.messages);
+    if (opened.status !== -1) return opened.status;
+    for (let block; (block = lists.next());) {
+        if (block.error) {
+            say(block.error);
+            return 2;
+        }
+        const done = lists.rows(block);
+        writeAll(1, done.out);
+        say(done.messages);
+        lists.add(done.stats);
+        if (done.fatal) return 2;
+    }
+    const finished = lists.finish();
+    say(finished.messages);
+    return finished.status;
+}
+
+process.exitCode = run();

@@ -180,20 +180,6 @@ class Core {
         const texts = this.#answer(m._tb_messages()).split('\n');
         return Object.fromEntries(kMessages.map((name, i) => [name, texts[i]]));
     }
-
-    // tributello-batch with `args` (its command line), `decimalSymbol` and `date` standing for the
-    // system's separator and today. `host` supplies the input and takes the output (see
-    // binding_io.h). The native tool's pipeline runs it: the input's encoding is told as there,
-    // and every refused row is named in the messages. Returns the tool's exit status and how the
-    // input was read ("utf-8" or "windows-1252").
-    batch({ args, decimalSymbol, date, host }) {
-        const m = this.#module;
-        m.host = host;
-        const at = this.#put([decimalSymbol, ...args]);
-        const status = m._tb_batch(at, args.length, date.year, date.month, date.day);
-        const encoding = ['utf-8', 'windows-1252'][m._tb_last_encoding()];
-        return { status, encoding };
-    }
 }
 
 // The decimal symbol of a language, as Intl writes a number: the system's separator of the

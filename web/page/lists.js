@@ -1,14 +1,23 @@
 // SPDX-License-Identifier: EUPL-1.2
-// The list section: a CSV file chosen or dropped is computed in a worker by the batch tool's own
-// code; the page shows the progress, offers the result for download and lists the refused rows.
+// The list section: a CSV file chosen or dropped is computed on several workers by the batch
+// tool's own code (list-job.js), its result written as it is made into a file the person chooses
+// or gathered for a download (list-sinks.js); the page shows the progress and lists the refused
+// rows. One list at a time: a second file while one runs is refused.
 // Every text from the file or the tool is put in as text, never as markup.
 import { localDate } from './core.js';
+import { runList, SinkError } from './list-job.js';
+import { DownloadSink, FileSink, kDownloadLimit, sizeText, TooBigError } from './list-sinks.js';
 import { decimalSeparator } from './separator.js';
 
 const $ = (id) => document.getElementById(id);
+const kProgram = 'tributello-batch: ';
 
-let worker = null;
+// The run in progress: {file, controller, refusal}; null between runs.
+let job = null;
 let downloadUrl = null;
+
+// What a page may set before it loads, as the tests do: {workers, downloadLimit}.
+const settings = () => globalThis.tributelloLists ?? {};
 
 function today() {
     const { year, month, day } = localDate();
@@ -33,15 +42,19 @@ function setRunning(running) {
     $('list-progress-box').hidden = !running;
 }
 
+function revokeDownload() {
+    if (downloadUrl) {
+        URL.revokeObjectURL(downloadUrl);
+        downloadUrl = null;
+    }
+}
+
 function resetResult() {
     $('list-error').hidden = true;
     $('list-download-box').hidden = true;
     $('list-refused-box').hidden = true;
     $('list-refused').replaceChildren();
-    if (downloadUrl) {
-        URL.revokeObjectURL(downloadUrl);
-        downloadUrl = null;
-    }
+    revokeDownload();
 }
 
 function resultName(file, report) {
@@ -49,46 +62,106 @@ function resultName(file, report) {
     return report ? `${base}-prospetti.txt` : `${base}-tributello.csv`;
 }
 
-function showResult(file, report, answer) {
-    const { status, encoding, result, refused, refusedCount, messages, seconds } = answer;
+// The tool's messages as the page shows them: without the program's name.
+const shown = (messages) => messages.map(({ whole }) => (whole.startsWith(kProgram) ? whole.slice(kProgram.length) : whole));
+
+function offerDownload(blob, name) {
+    downloadUrl = URL.createObjectURL(blob);
+    const link = $('list-download');
+    link.href = downloadUrl;
+    link.download = name;
+    link.textContent = `Scarica ${name}`;
+    $('list-download-box').hidden = false;
+}
+
+function showRefused(refused, refusedCount) {
+    const rows = refused.map(({ line, text }) => {
+        const row = document.createElement('tr');
+        const at = document.createElement('td');
+        const why = document.createElement('td');
+        at.textContent = String(line);
+        why.textContent = text;
+        row.append(at, why);
+        return row;
+    });
+    $('list-refused').replaceChildren(...rows);
+    const more = $('list-refused-more');
+    more.hidden = refusedCount <= refused.length;
+    more.textContent = `Sono elencate le prime ${refused.length} di ${refusedCount} righe rifiutate; ` +
+        'il file del risultato ha il motivo di ognuna nella colonna esito.';
+    $('list-refused-box').hidden = false;
+}
+
+function showResult(file, sink, result, seconds) {
+    const { status, encoding, refused, stats, messages, hint } = result;
     if (status === 2) {
         // A broken file, a missing column, a bad option: the tool's own message names the line.
-        fail(messages.map((m) => m.replace(/^tributello-batch: /, '')).join('\n') ||
-             'Il file non si può leggere.');
+        fail(shown(messages).join('\n') || 'Il file non si può leggere.');
         say('Elenco non calcolato.');
         return;
     }
-    downloadUrl = URL.createObjectURL(result);
-    const link = $('list-download');
-    link.href = downloadUrl;
-    link.download = resultName(file, report);
-    link.textContent = `Scarica ${link.download}`;
-    $('list-download-box').hidden = false;
-
+    const saved = sink instanceof FileSink ? ` e salvato in ${sink.name}` : '';
+    if (sink instanceof DownloadSink) offerDownload(sink.blob, sink.name);
     const read = encoding === 'windows-1252' ? ' Il file era in Windows-1252: il risultato è in UTF-8.' : '';
-    say(refusedCount === 0
-        ? `Elenco calcolato in ${seconds.toFixed(1)} s: tutte le righe accettate.${read}`
-        : `Elenco calcolato in ${seconds.toFixed(1)} s: ${refusedCount} righe rifiutate.${read}`);
-    if (refusedCount > 0) {
-        const rows = refused.map(({ line, reason }) => {
-            const row = document.createElement('tr');
-            const at = document.createElement('td');
-            const why = document.createElement('td');
-            at.textContent = String(line);
-            why.textContent = reason;
-            row.append(at, why);
-            return row;
-        });
-        $('list-refused').replaceChildren(...rows);
-        const more = $('list-refused-more');
-        more.hidden = refusedCount <= refused.length;
-        more.textContent = `Sono elencate le prime ${refused.length} di ${refusedCount} righe rifiutate; ` +
-            'il file scaricato ha il motivo di ognuna nella colonna esito.';
-        $('list-refused-box').hidden = false;
+    say(stats.refused === 0
+        ? `Elenco calcolato in ${seconds.toFixed(1)} s${saved}: tutte le righe accettate.${read}`
+        : `Elenco calcolato in ${seconds.toFixed(1)} s${saved}: ${stats.refused} ${stats.refused === 1 ? 'riga rifiutata' : 'righe rifiutate'}.${read}`);
+    // Most rows are no number with this separator and the other would read them: the section
+    // offers to switch.
+    if (hint) $('elenchi').dispatchEvent(new CustomEvent('separator-hint', { detail: { separator: hint } }));
+    if (stats.refused > 0) showRefused(refused, stats.refused);
+}
+
+function showFailure(error, sink) {
+    const cause = error instanceof SinkError ? error.cause : error;
+    if (error.name === 'AbortError') {
+        say('Calcolo annullato.');
+    } else if (cause instanceof TooBigError) {
+        fail(`Il risultato supera ${sizeText(cause.limit)}, il massimo che questo browser può offrire da ` +
+             'scaricare: il calcolo è stato fermato e nessun file è stato scritto. Dividi l\'elenco in ' +
+             'parti più piccole, o usa un browser che salva il risultato direttamente su file.');
+        say('Elenco non calcolato.');
+    } else if (error instanceof SinkError) {
+        fail(`Il risultato non si è potuto scrivere in ${sink.name}: ${error.message}`);
+        say('Elenco non calcolato.');
+    } else {
+        fail(`Il calcolo si è interrotto: ${error.message}`);
+        say('Elenco non calcolato.');
     }
 }
 
-function compute(file) {
+// Where the result goes: the file the person chooses, where the browser can write one as it is
+// made; else, or when the person closes the save box, a download.
+async function chooseSink(name, report) {
+    const type = report ? 'text/plain' : 'text/csv';
+    if (typeof window.showSaveFilePicker === 'function') {
+        try {
+            const handle = await window.showSaveFilePicker({
+                suggestedName: name,
+                types: [{ description: report ? 'Prospetti di pagamento' : 'Elenco CSV', accept: { [type]: [report ? '.txt' : '.csv'] } }],
+            });
+            return new FileSink(handle);
+        } catch {
+            // No file chosen, or a browser that may not use the box here: a download.
+        }
+    }
+    const sink = new DownloadSink(`${type};charset=utf-8`, settings().downloadLimit ?? kDownloadLimit);
+    sink.name = name;
+    return sink;
+}
+
+// A second file while a list runs: refused, and the run goes on as it was.
+function refuse(file) {
+    job.refusal = `È in corso il calcolo di ${job.file.name}: attendi che finisca, o annullalo, ` +
+        `prima di calcolare ${file.name}.`;
+    fail(job.refusal);
+}
+
+async function compute(file) {
+    if (job) {
+        refuse(file);
+        return;
+    }
     resetResult();
     if (!file) {
         fail('Scegli prima un file CSV.');
@@ -101,30 +174,40 @@ function compute(file) {
         return;
     }
     const report = document.querySelector('input[name="list-kind"]:checked').value === 'report';
-    worker ??= new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
+    const separator = decimalSeparator();
+    const current = { file, controller: new AbortController(), refusal: null };
+    job = current;
     setRunning(true);
     $('list-progress').value = 0;
+    const sink = await chooseSink(resultName(file, report), report);
     say(`Calcolo di ${file.name} in corso…`);
-    worker.onmessage = ({ data }) => {
-        if (data.type === 'progress') {
-            $('list-progress').value = data.done;
-            return;
+    // The name stands in the tool's messages; one that begins with "-" would read as an option.
+    const name = file.name.startsWith('-') ? `./${file.name}` : file.name;
+    // The result is UTF-8, whatever the list's encoding.
+    const args = ['--separator', separator, '--date', date, '--output-encoding', 'utf-8'];
+    if (report) args.push('--report');
+    args.push('--', name);
+    const started = performance.now();
+    try {
+        const result = await runList({
+            file, args, decimalSymbol: separator, date: localDate(), sink,
+            workers: settings().workers, signal: current.controller.signal,
+            onProgress: (done) => { $('list-progress').value = done; },
+        });
+        if (result.status === 2) await sink.abort();
+        showResult(file, sink, result, (performance.now() - started) / 1000);
+    } catch (e) {
+        try {
+            await sink.abort();
+        } catch {
+            // the failure that stopped the run is the one to show
         }
+        showFailure(e, sink);
+    } finally {
+        if (current.refusal && $('list-error').textContent === current.refusal) $('list-error').hidden = true;
+        job = null;
         setRunning(false);
-        if (data.type === 'failed') {
-            fail(`Il calcolo si è interrotto: ${data.message}`);
-            say('Elenco non calcolato.');
-            return;
-        }
-        showResult(file, report, data);
-    };
-    worker.onerror = () => {
-        setRunning(false);
-        fail('Il calcolo non si è potuto avviare in questo browser.');
-        say('Elenco non calcolato.');
-        worker = null;
-    };
-    worker.postMessage({ file, separator: decimalSeparator(), date, report, today: localDate() });
+    }
 }
 
 export function startLists() {
@@ -133,12 +216,8 @@ export function startLists() {
         event.preventDefault();
         compute($('list-file').files[0]);
     });
-    $('list-cancel').addEventListener('click', () => {
-        worker?.terminate();
-        worker = null;
-        setRunning(false);
-        say('Calcolo annullato.');
-    });
+    $('list-cancel').addEventListener('click', () => job?.controller.abort());
+    addEventListener('pagehide', revokeDownload);
     const drop = $('drop');
     drop.addEventListener('dragover', (event) => {
         event.preventDefault();
@@ -149,7 +228,9 @@ export function startLists() {
         event.preventDefault();
         drop.classList.remove('over');
         const file = event.dataTransfer.files[0];
-        if (file) {
+        if (file && job) {
+            refuse(file);
+        } else if (file) {
             const files = new DataTransfer();
             files.items.add(file);
             $('list-file').files = files.files;

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: EUPL-1.2
 // The WebAssembly batch code under Node against the native tributello-batch: 10^5 generated rows
 // (TRIBUTELLO_DIFFERENTIAL_ROWS to change it), as CSV and as reports, byte for byte on standard
-// output and standard error, and the same exit status (tests/batch/compare_batch.sh).
+// output and standard error, and the same exit status (tests/batch/compare_batch.sh); then the
+// rarer paths one by one.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
-import { test } from 'node:test';
+import { after, before, describe, test } from 'node:test';
 import { pageFiles, root } from './support.mjs';
 
 const nativeBuild = process.env.TRIBUTELLO_NATIVE_BUILD ?? path.join(root, 'build');
@@ -21,4 +24,41 @@ test(`${rows} generated rows: the WebAssembly tool writes the native tool's byte
     assert.equal(run.status, 0, run.stderr);
     assert.match(run.stdout, /csv: .*identical/);
     assert.match(run.stdout, /report: .*identical/);
+});
+
+// The paths of the stages that the generated rows do not take, the native tool beside the
+// WebAssembly one on each: standard output, standard error and exit status alike.
+describe('the rarer paths of a run', () => {
+    const nativeTool = path.join(nativeBuild, 'batch', 'tributello-batch');
+    const nodeTool = path.join(root, 'web', 'node', 'tributello-batch.mjs');
+    const header = 'nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;mesi;nota\n';
+    const row = (i) => `NOME;COGNOME;CF${i};1000,50;5;7;103,29;100;12;riga ${i}\n`;
+    const rows = (from, to) => Array.from({ length: to - from }, (_, i) => row(from + i)).join('');
+    const cases = [
+        { name: 'a record over 1 MiB among others', list: header + rows(0, 5000) + `A;B;C;1;2;3;4;5;6;${'x'.repeat(1.2 * 2 ** 20)}\n` + rows(5000, 9000) },
+        { name: 'a quoted record longer than a block, its line breaks counted', list: header + rows(0, 5000) + `A;B;C;1;2;3;4;5;6;"${'x\n'.repeat(0.2 * 2 ** 20)}"\n` + rows(5000, 6000) },
+        { name: 'a quote that never closes, after many blocks', list: header + rows(0, 20000) + 'A;B;C;1;2;3;4;5;6;"aperta\n' + rows(20000, 20100) },
+        { name: 'a quote that stays open past 1 MiB', list: header + rows(0, 100) + `A;B;C;1;2;3;4;5;6;"${'y'.repeat(2 ** 21)}` },
+        { name: 'a missing column', list: 'nome;cognome\nA;B\n' },
+        { name: 'an empty file', list: '' },
+        { name: 'a missing file', list: null },
+        { name: 'a usage error', list: header, options: ['--separator', 'x'] },
+        { name: '--version', list: header, options: ['--version'] },
+    ];
+    let work;
+    before(() => { work = fs.mkdtempSync(path.join(os.tmpdir(), 'tributello-differential-')); });
+    after(() => fs.rmSync(work, { recursive: true, force: true }));
+    for (const c of cases) {
+        test(c.name, () => {
+            const file = path.join(work, 'elenco.csv');
+            if (c.list === null) fs.rmSync(file, { force: true });
+            else fs.writeFileSync(file, c.list);
+            const args = [...(c.options ?? ['--separator', ',']), '--date', '2006-05-15', file];
+            const native = spawnSync(nativeTool, args, { maxBuffer: 1 << 30 });
+            const web = spawnSync(process.execPath, [nodeTool, ...args], { maxBuffer: 1 << 30, env: { ...process.env, TRIBUTELLO_WEB_PAGE: pageFiles } });
+            assert.equal(web.stderr.toString(), native.stderr.toString());
+            assert.ok(web.stdout.equals(native.stdout), 'the same output');
+            assert.equal(web.status, native.status);
+        });
+    }
 });

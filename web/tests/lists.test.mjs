@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: EUPL-1.2
-// The list section in headless Chromium: the result of a file, downloaded, is the native
-// tributello-batch's output byte for byte; refused rows are listed; a broken file gets a message
-// naming its line and column, and the page goes on working.
+// The list section in headless Chromium: the result of a file, downloaded or written into a file
+// of the save box, is the native tributello-batch's output byte for byte, on one worker and on
+// many; refused rows are listed; a broken file gets a message naming its line and column, and the
+// page goes on working; a result too big to download is refused in words; a second file while a
+// list runs is refused and leaves the run as it was.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { openPage, root, startBrowser } from './support.mjs';
+import { openPage as openAnyPage, root, startBrowser } from './support.mjs';
 
 // The native tool of ./build, or TRIBUTELLO_NATIVE_BUILD's.
 const nativeBuild = process.env.TRIBUTELLO_NATIVE_BUILD ?? path.join(root, 'build');
@@ -26,6 +29,18 @@ after(async () => {
     await session?.close();
     if (work) fs.rmSync(work, { recursive: true, force: true });
 });
+
+// The list section with `settings` for the list (workers, downloadLimit), and without the save
+// box, whose dialog no headless browser answers: the result is a download.
+function openPage(session, options = {}, settings = {}) {
+    return openAnyPage(session, {
+        ...options,
+        init: [(given) => {
+            window.showSaveFilePicker = undefined;
+            globalThis.tributelloLists = given;
+        }, settings],
+    });
+}
 
 // The native tool's standard output, standard error and exit status for `file`.
 function native(file, options) {
@@ -46,6 +61,90 @@ async function download(page) {
     const [file] = await Promise.all([page.waitForEvent('download'), page.click('#list-download')]);
     return fs.readFileSync(await file.path());
 }
+
+// The generated list with every row's note quoted over two lines (LF, or CRLF every other row),
+// with a delimiter and doubled quotes in it: the reader's blocks must cut between such records.
+// Gives the bytes and whether some block edge of the reader (every 256 KiB) falls inside quotes.
+function multiLineList(rows) {
+    const made = spawnSync(path.join(nativeBuild, 'tests', 'batch', 'make_batch_list'), [String(rows)], { maxBuffer: 1 << 30 });
+    const rowsText = [];
+    const quoted = [];
+    let size = 0;
+    made.stdout.toString().split('\n').forEach((line, i) => {
+        if (!line) return;
+        const row = i === 0 ? line : line.replace(/;riga (\d+)$/, (_, n) =>
+            `;"riga ${n}${i % 2 ? '\n' : '\r\n'}seconda riga; con ""virgolette"""`);
+        const note = row.indexOf('"riga');
+        if (i > 0) {
+            const start = size + Buffer.byteLength(row.slice(0, note));
+            quoted.push([start, start + Buffer.byteLength(row.slice(note))]);
+        }
+        rowsText.push(row, '\n');
+        size += Buffer.byteLength(row) + 1;
+    });
+    const text = rowsText.join('');
+    const bytes = Buffer.from(text);
+    const edge = 1 << 18;
+    const acrossEdges = quoted.filter(([from, to]) => Math.floor(from / edge) !== Math.floor(to / edge)).length;
+    return { bytes, acrossEdges };
+}
+
+const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
+
+// The init of a page whose save box gives, once `useBox` is set, a file whose writes wait for
+// `openGate()`: a run is surely under way while the test acts (`writing` once it has begun to
+// write). `parts` has what was written,
+// `aborted` tells an abort; `liveUrls` the page's blob: addresses not yet revoked (its policy
+// keeps fetch() off them, so the page's own calls tell).
+function gatedBox(workers) {
+    globalThis.tributelloLists = { workers };
+    window.useBox = false;
+    window.parts = [];
+    window.aborted = false;
+    let open;
+    window.gate = new Promise((resolve) => { open = resolve; });
+    window.openGate = open;
+    window.showSaveFilePicker = async ({ suggestedName }) => {
+        if (!window.useBox) throw new DOMException('not here', 'SecurityError');
+        return {
+            name: suggestedName,
+            createWritable: async () => {
+                // As a browser's: once aborted, what was still to be written is not.
+                let aborted = false;
+                return {
+                    write: async (bytes) => {
+                        window.writing = true;
+                        await window.gate;
+                        if (!aborted) window.parts.push(bytes.slice());
+                    },
+                    close: async () => {},
+                    abort: async () => {
+                        aborted = true;
+                        window.aborted = true;
+                    },
+                };
+            },
+        };
+    };
+    window.liveUrls = new Set();
+    const make = URL.createObjectURL;
+    const revoke = URL.revokeObjectURL;
+    URL.createObjectURL = (blob) => {
+        const url = make(blob);
+        window.liveUrls.add(url);
+        return url;
+    };
+    URL.revokeObjectURL = (url) => {
+        window.liveUrls.delete(url);
+        revoke(url);
+    };
+}
+
+// The SHA-256 of what the gated box took.
+const savedHash = (page) => page.evaluate(async () => {
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', await new Blob(window.parts).arrayBuffer()));
+    return [...digest].map((b) => b.toString(16).padStart(2, '0')).join('');
+});
 
 const refusedRows = (page) => page.$$eval('#list-refused tr', (rows) =>
     rows.map((row) => [...row.cells].map((cell) => cell.textContent)));
@@ -169,5 +268,181 @@ describe('lists', () => {
         await page.waitForSelector('#list-download-box:not([hidden])');
         assert.deepEqual(await download(page), native(sample, ['--separator', ',']).out);
         assert.equal(await page.getAttribute('#list-download', 'download'), 'trascinato-tributello.csv');
+    });
+
+    describe('many workers', () => {
+        let list;
+        let expected;
+        before(() => {
+            const { bytes, acrossEdges } = multiLineList(80000);
+            assert.ok(bytes.length > 24 * (1 << 18), 'many blocks');
+            assert.ok(acrossEdges > 10, 'quoted line breaks across block edges');
+            list = path.join(work, 'righe-doppie.csv');
+            fs.writeFileSync(list, bytes);
+            expected = native(list, ['--separator', ',', '--date', '2006-05-15']);
+            assert.equal(expected.status, 1);
+        });
+
+        for (const report of [false, true]) {
+            test(`${report ? 'reports' : 'CSV'}: 4 computing workers write the bytes of 1 and of the native tool`, async () => {
+                const options = ['--separator', ',', '--date', '2006-05-15'];
+                const want = report ? native(list, [...options, '--report']) : expected;
+                const results = [];
+                for (const workers of [1, 4]) {
+                    const page = await openPage(session, { hash: '#elenchi' }, { workers });
+                    const started = [];
+                    page.on('worker', (worker) => started.push(worker.url()));
+                    await computeList(page, list, { report });
+                    assert.equal(started.filter((url) => /rows-worker/.test(url)).length, workers, started.join(' '));
+                    assert.match(await page.textContent('#list-status'), /righe rifiutate/);
+                    results.push({ bytes: await download(page), refused: await refusedRows(page) });
+                    await page.context().close();
+                }
+                assert.ok(results[0].bytes.equals(want.out), 'one worker: the native bytes');
+                assert.ok(results[1].bytes.equals(want.out), 'four workers: the native bytes');
+                const prefix = `tributello-batch: ${list}:`;
+                const named = want.err.split('\n').filter((line) => line.startsWith(prefix))
+                    .map((line) => /^(\d+)(?::\d+)?: (.*)$/.exec(line.slice(prefix.length))).filter(Boolean).slice(0, 1000).map((match) => match.slice(1, 3));
+                assert.ok(named.length > 100);
+                assert.deepEqual(results[0].refused, named);
+                assert.deepEqual(results[1].refused, named);
+            });
+        }
+
+        test('the save box: the result streamed into the chosen file, the native bytes, no download', async () => {
+            const page = await openAnyPage(session, {
+                hash: '#elenchi',
+                init: [() => {
+                    globalThis.tributelloLists = { workers: 3 };
+                    window.writes = 0;
+                    const write = FileSystemWritableFileStream.prototype.write;
+                    FileSystemWritableFileStream.prototype.write = function (...args) {
+                        ++window.writes;
+                        return write.apply(this, args);
+                    };
+                    // The box as the person would answer it: a file of the origin's private file system.
+                    window.showSaveFilePicker = async ({ suggestedName }) =>
+                        (await navigator.storage.getDirectory()).getFileHandle(suggestedName, { create: true });
+                }, null],
+            });
+            await computeList(page, list);
+            assert.match(await page.textContent('#list-status'), /salvato in righe-doppie-tributello\.csv: \d+ righe rifiutate/);
+            assert.equal(await page.isVisible('#list-download-box'), false);
+            const saved = await page.evaluate(async () => {
+                const file = await (await (await navigator.storage.getDirectory()).getFileHandle('righe-doppie-tributello.csv')).getFile();
+                const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', await file.arrayBuffer()));
+                return { size: file.size, hash: [...digest].map((b) => b.toString(16).padStart(2, '0')).join(''), writes: window.writes };
+            });
+            assert.equal(saved.size, expected.out.length);
+            assert.equal(saved.hash, sha256(expected.out));
+            assert.ok(saved.writes > 20, `written as it was made (${saved.writes} writes)`);
+        });
+
+        test('Annulla during a run: the workers end, the file is left as it was, the next run is whole', async () => {
+            const page = await openAnyPage(session, { hash: '#elenchi', init: [gatedBox, 3] });
+            await page.evaluate(() => { window.useBox = true; });
+            await page.setInputFiles('#list-file', list);
+            await page.click('#list-run');
+            await page.waitForFunction(() => window.writing);
+            assert.equal(page.workers().length, 4);
+            await page.click('#list-cancel');
+            await page.waitForFunction(() => !document.getElementById('list-run').disabled);
+            assert.equal(await page.textContent('#list-status'), 'Calcolo annullato.');
+            assert.equal(await page.evaluate(() => window.aborted), true);
+            for (let i = 0; i < 50 && page.workers().length > 0; ++i) await page.waitForTimeout(20);
+            assert.equal(page.workers().length, 0);
+            await page.evaluate(() => {
+                window.parts = [];
+                window.openGate();
+            });
+            await computeList(page, list);
+            assert.equal(await savedHash(page), sha256(expected.out));
+        });
+
+        test('a second file while a list runs: refused in words; the run, its name and its result stay', async () => {
+            const page = await openAnyPage(session, { hash: '#elenchi', init: [gatedBox, 2] });
+            // A first run, offered as a download whose address must go with the next run.
+            await computeList(page, sample);
+            assert.equal(await page.evaluate(() => window.liveUrls.size), 1);
+            await page.evaluate(() => { window.useBox = true; });
+            await page.setInputFiles('#list-file', list);
+            await page.click('#list-run');
+            await page.waitForFunction(() => /in corso/.test(document.getElementById('list-status').textContent));
+            await page.evaluate(() => {
+                const transfer = new DataTransfer();
+                transfer.items.add(new File(['nome;cognome\n'], 'secondo.csv'));
+                document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+            });
+            assert.match(await page.textContent('#list-error'), /È in corso il calcolo di righe-doppie\.csv: .*secondo\.csv/);
+            assert.equal(await page.textContent('#list-status'), 'Calcolo di righe-doppie.csv in corso…');
+            assert.equal(await page.evaluate(() => window.liveUrls.size), 0);
+            await page.evaluate(() => window.openGate());
+            await page.waitForFunction(() => !document.getElementById('list-run').disabled);
+            assert.match(await page.textContent('#list-status'), /^Elenco calcolato in [\d.]+ s e salvato in righe-doppie-tributello\.csv: \d+ righe rifiutate\.$/);
+            assert.equal(await page.isVisible('#list-error'), false);
+            assert.equal(await page.$eval('#list-file', (input) => input.files[0].name), 'righe-doppie.csv');
+            assert.equal(await savedHash(page), sha256(expected.out));
+        });
+    });
+
+    test('most rows no number with "," but read with ".": the section is told the other separator', async () => {
+        const page = await openPage(session, { hash: '#elenchi' });
+        await page.evaluate(() => {
+            window.hints = [];
+            document.getElementById('elenchi').addEventListener('separator-hint', ({ detail }) => window.hints.push(detail.separator));
+        });
+        const dotted = path.join(work, 'punti.csv');
+        fs.writeFileSync(dotted, fs.readFileSync(sample, 'utf8').replace(/(\d),(\d)/g, '$1.$2'));
+        await computeList(page, dotted);
+        assert.match(await page.textContent('#list-status'), /5 righe rifiutate/);
+        assert.deepEqual(await page.evaluate(() => window.hints), ['.']);
+        // Read with the separator it needs, the same list gives no hint.
+        await computeList(page, dotted, { separator: '.' });
+        assert.match(await page.textContent('#list-status'), /tutte le righe accettate/);
+        assert.deepEqual(await page.evaluate(() => window.hints), ['.']);
+    });
+
+    // The rarer blocks on many workers: a record too long to read among others, and a quote left
+    // open after many blocks, which ends the run once the blocks before it are written.
+    const long = 'nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;mesi;nota\n';
+    const rowsFrom = (from, to) => Array.from({ length: to - from }, (_, i) => `NOME;COGNOME;CF${from + i};1000,50;5;7;103,29;100;12;riga\n`).join('');
+    const rare = [
+        { name: 'a record over 1 MiB among others', list: long + rowsFrom(0, 9000) + `A;B;C;1;2;3;4;5;6;${'x'.repeat(1.2 * 2 ** 20)}\n` + rowsFrom(9000, 12000), done: /: 1 riga rifiutata\./ },
+        { name: 'a quote that stays open past 1 MiB after many blocks', list: long + rowsFrom(0, 20000) + `A;B;C;1;2;3;4;5;6;"${'y'.repeat(2 ** 21)}`, error: /:20002: virgolette aperte qui e non chiuse entro 1 MiB/ },
+    ];
+    for (const c of rare) {
+        test(`${c.name}, on 3 workers: as the native tool`, async () => {
+            const file = path.join(work, 'raro.csv');
+            fs.writeFileSync(file, c.list);
+            const page = await openPage(session, { hash: '#elenchi' }, { workers: 3 });
+            await computeList(page, file);
+            const expected = native(file, ['--decimal', ',', '--date', '2006-05-15']);
+            if (c.error) {
+                assert.equal(expected.status, 2);
+                assert.match(await page.textContent('#list-error'), c.error);
+                assert.equal(await page.isVisible('#list-download-box'), false);
+            } else {
+                assert.match(await page.textContent('#list-status'), c.done);
+                assert.ok((await download(page)).equals(expected.out));
+                const prefix = `tributello-batch: ${file}:`;
+                const named = expected.err.split('\n').filter((line) => line.startsWith(prefix))
+                    .map((line) => /^(\d+)(?::\d+)?: (.*)$/.exec(line.slice(prefix.length))).filter(Boolean).map((m) => m.slice(1, 3));
+                assert.deepEqual(await refusedRows(page), named);
+            }
+        });
+    }
+
+    test('a result over the download limit: the limit in words, no download, no success', async () => {
+        const page = await openPage(session, { hash: '#elenchi' }, { downloadLimit: 64 << 10, workers: 2 });
+        const list = path.join(work, 'oltre.csv');
+        fs.writeFileSync(list, spawnSync(path.join(nativeBuild, 'tests', 'batch', 'make_batch_list'), ['5000']).stdout);
+        await computeList(page, list);
+        assert.match(await page.textContent('#list-error'), /^Il risultato supera 64 KiB, il massimo che questo browser può offrire da scaricare/);
+        assert.equal(await page.textContent('#list-status'), 'Elenco non calcolato.');
+        assert.equal(await page.isVisible('#list-download-box'), false);
+        // Within the limit the same page computes and offers the file.
+        await computeList(page, sample);
+        assert.equal(await page.isVisible('#list-download-box'), true);
+        assert.equal(await page.isVisible('#list-error'), false);
     });
 });

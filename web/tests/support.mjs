@@ -52,9 +52,11 @@ export async function startBrowser() {
     };
 }
 
-// A new page with its own context: `locale` is the browser's language, `viewport` its size.
-export async function openPage(session, { locale = 'it-IT', viewport = { width: 1000, height: 700 }, hash = '', hasTouch = false } = {}) {
+// A new page with its own context: `locale` is the browser's language, `viewport` its size;
+// `init` (a function and its argument) runs in the page before its scripts.
+export async function openPage(session, { locale = 'it-IT', viewport = { width: 1000, height: 700 }, hash = '', hasTouch = false, init = null } = {}) {
     const context = await session.browser.newContext({ locale, viewport, hasTouch, acceptDownloads: true });
+    if (init) await context.addInitScript(...init);
     const page = await context.newPage();
     const failures = [];
     page.on('pageerror', (error) => failures.push(error));
