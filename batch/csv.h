@@ -66,7 +66,6 @@ public:
 
     QuoteState State() const { return state_; }
     long LineEnds() const { return lineEnds_; }  // passed since the scanner began
-    std::size_t Scanned() const { return scanned_; }
     // The open quote, while State() is kQuoted: its offset and the line ends before it.
     std::size_t QuoteOffset() const { return quoteOffset_; }
     long QuoteLineEnds() const { return quoteLineEnds_; }

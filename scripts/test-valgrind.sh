@@ -54,7 +54,7 @@ for fault in invalid-utf8:0 blank-before-header:0 bom-crlf:0 quoted-comma-header
     undefined-cp1252:1 unterminated-quote:2 missing-columns:2 empty:2 duplicate-columns:2 \
     result-column-clash:2 utf16:2 italian-list-system-dot:0 ambiguous-decimals:0 \
     leading-zero-group:1 currency-forms:0 undefined-cp1252-utf8-out:1 bom-after-blank-line:0 \
-    bom-doubled:0 utf16le-no-mark:2; do
+    bom-doubled:0 utf16le-no-mark:2 stray-quote-header:2; do
     check "${fault#*:}" "tests/batch/faults/${fault%:*}.csv"
 done
 check 2 --date 2006-13-01 samples/immobili.csv
