@@ -306,28 +306,26 @@ async function InfoBtnClick() {
     }
 }
 
-// Upper-case entry: each letter becomes its upper case where Windows-1252, the program's text
-// encoding, holds it as one character ("ß" and "µ" stay as they are).
-const kCp1252Upper = new Set('ŠŒŽŸ');
-function upperCase(text) {
-    let out = '';
-    for (const c of text) {
-        const upper = c.toUpperCase();
-        const single = upper.length === 1 && (upper.charCodeAt(0) < 0x100 || kCp1252Upper.has(upper));
-        out += upper !== c && single ? upper : c;
+// Upper-case entry, by the window's own rule (the model's, through the module): each letter
+// becomes its upper case where Windows-1252 holds that as one character. Until the module is
+// there, text stays as typed; what was typed by then is upper-cased when it comes.
+function upperCaseEntry(field, core) {
+    const upper = core.upperCase(field.value);
+    if (upper !== field.value) {
+        const { selectionStart, selectionEnd } = field;
+        field.value = upper;
+        field.setSelectionRange(selectionStart, selectionEnd);
     }
-    return out;
 }
-for (const field of [LEdit1, LEdit2, LEdit3]) {
-    field.addEventListener('input', () => {
-        const upper = upperCase(field.value);
-        if (upper !== field.value) {
-            const { selectionStart, selectionEnd } = field;
-            field.value = upper;
-            field.setSelectionRange(selectionStart, selectionEnd);
+coreReady.then(
+    (core) => {
+        for (const field of [LEdit1, LEdit2, LEdit3]) {
+            upperCaseEntry(field, core);
+            field.addEventListener('input', () => upperCaseEntry(field, core));
         }
-    });
-}
+    },
+    () => {},
+);
 
 // Accelerators: Alt with a button's letter presses it from anywhere in the window. A letter
 // alone presses nothing, not even on a button, where the window would take it.
