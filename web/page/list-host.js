@@ -41,3 +41,20 @@ export function fileHost(file, slice = 4 << 20) {
         },
     };
 }
+
+// Answers the page's messages one at a time, in the order they come (the counts reach the module
+// in input order): `answers[type](data)` gives the message to post back, with its transfers, or
+// null; a failure is posted as {type: 'failed', message}.
+export function answerInOrder(answers) {
+    let queue = Promise.resolve();
+    self.onmessage = ({ data }) => {
+        queue = queue.then(async () => {
+            try {
+                const answer = await answers[data.type](data);
+                if (answer) self.postMessage(...answer);
+            } catch (e) {
+                self.postMessage({ type: 'failed', message: String(e?.message ?? e) });
+            }
+        });
+    };
+}

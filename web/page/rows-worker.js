@@ -4,7 +4,7 @@
 // and its counts. The rows' context comes from the list's head, opened here as the reading worker
 // opened it (in small slices: only the head is read).
 import { loadLists } from './list-core.js';
-import { fileHost, moduleOptions } from './list-host.js';
+import { answerInOrder, fileHost, moduleOptions } from './list-host.js';
 
 let loading = null;
 let lists = null;
@@ -37,14 +37,4 @@ const answers = {
     },
 };
 
-let queue = Promise.resolve();
-self.onmessage = ({ data }) => {
-    queue = queue.then(async () => {
-        try {
-            const answer = await answers[data.type](data);
-            if (answer) self.postMessage(...answer);
-        } catch (e) {
-            self.postMessage({ type: 'failed', message: String(e?.message ?? e) });
-        }
-    });
-};
+answerInOrder(answers);

@@ -4,7 +4,7 @@
 // written blocks' counts in input order and ends the run with the tool's summary. The file is
 // read in slices, never whole.
 import { loadLists } from './list-core.js';
-import { fileHost, moduleOptions } from './list-host.js';
+import { answerInOrder, fileHost, moduleOptions } from './list-host.js';
 
 let lists = null;
 let host = null;
@@ -33,15 +33,4 @@ const answers = {
     },
 };
 
-// One message at a time, in the order they come: the counts reach the module in input order.
-let queue = Promise.resolve();
-self.onmessage = ({ data }) => {
-    queue = queue.then(async () => {
-        try {
-            const answer = await answers[data.type](data);
-            if (answer) self.postMessage(...answer);
-        } catch (e) {
-            self.postMessage({ type: 'failed', message: String(e?.message ?? e) });
-        }
-    });
-};
+answerInOrder(answers);
