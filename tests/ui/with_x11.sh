@@ -36,10 +36,12 @@ trap cleanup EXIT
 
 # Xvfb picks a free display and writes its number to descriptor 3 once it takes connections.
 # Then a client must get through; on a loaded machine a server that does not answer is replaced,
-# up to three times.
+# up to three times. -noreset: by default the server starts afresh each time its last client
+# leaves, and refuses connections meanwhile, so the window manager, coming right after the
+# check's client has gone, could find it closed.
 start_xvfb() {
     rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$work/display" \
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset 3>"$work/display" \
         2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 100); do
