@@ -263,8 +263,12 @@ struct stat StatusOf(const std::string &path, bool follow = true) {
     return status;
 }
 
-bool HasPdf() {
-    return RunTool({"--help"}).out.find("--pdf") != std::string::npos;
+// Whether this build's tool has --pdf, as the build says (the printing code is built with the
+// window); the tool's usage must agree.
+constexpr bool kHasPdf = TRIBUTELLO_BATCH_PDF != 0;
+
+TEST_F(Cli, PdfOptionAsTheBuildSays) {
+    EXPECT_EQ(RunTool({"--help"}).out.find("--pdf") != std::string::npos, kHasPdf);
 }
 
 // Devices, a FIFO and standard output are written where they are, never replaced by a file;
@@ -302,7 +306,7 @@ TEST_F(Cli, TargetsThatAreNotRegularFilesAreWrittenInPlace) {
         static_cast<std::size_t>(std::max<ssize_t>(read(reader, piped.data(), piped.size()), 0)));
     close(reader);
     EXPECT_EQ(piped, csv);
-    if (HasPdf()) {
+    if (kHasPdf) {
         const Outcome pdfToFull =
             RunTool(with({"--report", "--pdf", full}), "/dev/null", "/dev/null");
         EXPECT_EQ(pdfToFull.status, 2) << pdfToFull.err;
@@ -410,12 +414,10 @@ TEST_F(Cli, ExistingTargetsKeepWhatTheyWere) {
                                      "tributello-batch", "immobili.csv", "creato-ora.csv"}));
 }
 
+#if TRIBUTELLO_BATCH_PDF
 // -o and --pdf: both are put in place only when both were written, a temporary file never
 // stays, and one file named twice is a usage error.
 TEST_F(Cli, TwoOutputsTogetherOrNotAtAll) {
-    if (!HasPdf()) {
-        GTEST_SKIP() << "this build has no --pdf";
-    }
     const Folder folder;
     const std::string keep = folder / "tieni.csv", pdf = folder / "p.pdf",
                       dir = folder / "cartella";
@@ -467,9 +469,6 @@ TEST_F(Cli, TwoOutputsTogetherOrNotAtAll) {
 
 // A run that accepts no row writes no PDF: no blank page, and what stood under the name stays.
 TEST_F(Cli, NoPdfWithoutAnAcceptedRow) {
-    if (!HasPdf()) {
-        GTEST_SKIP() << "this build has no --pdf";
-    }
     const Folder folder;
     const std::string header =
         "nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;mesi\n";
@@ -491,6 +490,7 @@ TEST_F(Cli, NoPdfWithoutAnAcceptedRow) {
     EXPECT_EQ(Slurp(folder / "vecchio.pdf"), "old\n");
     EXPECT_EQ(folder.Names(), (std::set<std::string>{"vuoto.csv", "rifiutate.csv", "vecchio.pdf"}));
 }
+#endif
 
 // A signal that ends a run with -o leaves the target as it was and no temporary file beside it;
 // the program ends by that signal. The list comes through a pipe kept open, so that the run is
