@@ -17,26 +17,24 @@ std::string Plural(long n, const char *one, const char *many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// The index of the first byte outside ASCII in `bytes`, or npos.
-std::size_t FirstNonAscii(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
-            return i;
-        }
-    }
-    return std::string_view::npos;
-}
-
 constexpr const char *kTooManyColumns = "l'intestazione ha pi\u00F9 di 4096 colonne";
 
-// The encoding is told by the first byte outside ASCII within this much of the input.
-constexpr std::size_t kEncodingLookahead = 2 << 20;
+// The decimal separator of a run, and where it comes from.
+struct SeparatorChoice {
+    char decimal = ',';
+    SeparatorSource source = SeparatorSource::kOption;
+    bool grouping = true;  // thousands may be grouped: the separator is known
+};
 
-// The start of a list: its delimiter, header and encoding.
+// The start of a list: its delimiter, header and columns, its encoding where it is told before
+// the rows (by --encoding, a byte-order mark or the header itself), its decimal separator.
 struct ListStart {
     char delimiter = ';';
     CsvRecord header;
-    Encoding encoding = Encoding::kUtf8;
+    std::optional<Encoding> encoding;
+    std::vector<std::string> names;  // the header in UTF-8
+    ColumnIndex columns{};
+    SeparatorChoice separator;
 };
 
 // A failure of the whole list, at a line.
@@ -77,13 +75,13 @@ void StripByteOrderMarks(CsvRecord &header) {
     }
 }
 
-// Reads the header and tells the encoding: given, or told by a byte-order mark, or by the first
-// byte outside ASCII within kEncodingLookahead.
+// Reads the header, and the encoding where it is told before the rows: given, or told by a
+// byte-order mark or by the header's first byte outside ASCII.
 std::optional<ListError> OpenList(const Options &options, CsvReader &reader, ListStart &list) {
     try {
-        reader.ReadMore(1 << 16);
-        const std::string_view start = reader.Pending();
-        if (LooksLikeUtf16(start)) {
+        while (reader.Pending().size() < 4 && reader.ReadMore(1 << 16)) {
+        }
+        if (LooksLikeUtf16(reader.Pending())) {
             return ListError{1,
                              "il file \u00E8 in UTF-16: salvarlo come \"CSV UTF-8\" o come \"CSV "
                              "(delimitato dal separatore di elenco)\""};
@@ -97,126 +95,128 @@ std::optional<ListError> OpenList(const Options &options, CsvReader &reader, Lis
         if (!ReadHeader(reader, list.header)) {
             return ListError{reader.Line(), "il file \u00E8 vuoto: manca l'intestazione"};
         }
-        if (options.encoding) {
-            list.encoding = *options.encoding;
-            if (list.encoding == Encoding::kUtf8) {
-                StripByteOrderMarks(list.header);
-            }
-            return std::nullopt;
-        }
-        if (reader.HadByteOrderMark()) {
-            StripByteOrderMarks(list.header);
-            return std::nullopt;
-        }
-        std::optional<Encoding> told;
-        for (const std::string &field : list.header.fields) {
-            if (!told) {
-                told = EncodingOfFirstNonAscii(field);
-            }
-        }
-        for (std::size_t scanned = 0; !told;) {
-            const std::string_view pending = reader.Pending();
-            const std::size_t at = FirstNonAscii(pending.substr(scanned));
-            if (at != std::string_view::npos &&
-                (scanned + at + 4 <= pending.size() || reader.AtEnd())) {
-                told = EncodingOfFirstNonAscii(pending.substr(scanned + at));
-                break;
-            }
-            if (at == std::string_view::npos) {
-                scanned = pending.size();
-            }
-            if (reader.AtEnd() || pending.size() >= kEncodingLookahead) {
-                break;
-            }
-            reader.ReadMore(std::min(2 * pending.size() + (1 << 16), kEncodingLookahead + 16));
-        }
-        list.encoding = told.value_or(Encoding::kUtf8);
-        if (list.encoding == Encoding::kUtf8) {
-            StripByteOrderMarks(list.header);
-        }
-        return std::nullopt;
     } catch (const CsvError &e) {
         return ListError{e.line, e.what()};
     }
+    if (options.encoding) {
+        list.encoding = options.encoding;
+    } else if (reader.HadByteOrderMark()) {
+        list.encoding = Encoding::kUtf8;
+    } else {
+        for (const std::string &field : list.header.fields) {
+            if (!list.encoding) {
+                list.encoding = EncodingOfFirstNonAscii(field);
+            }
+        }
+    }
+    if (list.encoding.value_or(Encoding::kUtf8) == Encoding::kUtf8) {
+        StripByteOrderMarks(list.header);
+    }
+    return std::nullopt;
+}
+
+// The header's names and the columns they give. An encoding still open leaves an ASCII header,
+// which reads alike in both.
+std::optional<ListError> ReadColumns(ListStart &list) {
+    const CsvRecord &header = list.header;
+    const Encoding encoding = list.encoding.value_or(Encoding::kUtf8);
+    if (header.fields.size() > kMaxFields) {
+        return ListError{header.line, kTooManyColumns};
+    }
+    for (std::size_t i = 0; i < header.fields.size(); ++i) {
+        const std::string &field = header.fields[i];
+        if (FirstInvalidByte(field, encoding) != std::string_view::npos) {
+            return ListError{header.line, std::string("il testo dell'intestazione non \u00E8 ") +
+                                              EncodingName(encoding) + " valido (colonna " +
+                                              std::to_string(i + 1) + ")"};
+        }
+        std::string utf8;
+        AppendConverted(utf8, field, encoding, Encoding::kUtf8);
+        list.names.push_back(std::move(utf8));
+    }
+    std::string error;
+    const auto columns = FindColumns(list.names, list.delimiter, error);
+    if (!columns) {
+        return ListError{header.line, error};
+    }
+    list.columns = *columns;
+    return std::nullopt;
+}
+
+// Reads on until `watch` tells the encoding, within its window: for the runs that want it known
+// before the rows (the page's), and for a message that shows a text of the list.
+Encoding TellEncoding(CsvReader &reader, EncodingWatch &watch) {
+    watch.Look(reader.Pending(), 0);
+    while (!watch.Told()) {
+        if (reader.AtEnd()) {
+            watch.End();
+            break;
+        }
+        const std::size_t pending = reader.Pending().size();
+        reader.ReadMore(std::min(2 * pending + (1 << 16), kEncodingWindow + 16));
+        watch.Look(reader.Pending(), 0);
+    }
+    return *watch.Told();
 }
 
 // The decimal separator: --decimal where it is given (the person's word, even against the list:
 // the summary then hints at the other); otherwise what the list's numbers tell, and the system's
 // separator only where they tell nothing. Thousands are grouped only with a separator that is
 // known, and a list whose numbers are all ambiguous ("4,750") is not guessed at.
-std::optional<ListError> DecideSeparator(const Options &options, CsvReader &reader,
-                                         const ListStart &list, RowContext &context) {
-    if (!options.separatorFromSystem) {
-        context.decimal = options.separator;
-        context.source = SeparatorSource::kOption;
-        return std::nullopt;
+std::optional<ListError> DecideSeparator(const Options &options, CsvReader &reader, ListStart &list,
+                                         EncodingWatch &watch) {
+    SeparatorChoice &choice = list.separator;
+    choice = {options.separator, SeparatorSource::kOption, true};
+    if (options.separatorFromSystem) {
+        try {
+            const ListSeparator told = ReadListSeparator(reader, list.delimiter, list.columns);
+            if (told.told != 0) {
+                choice = {told.told, SeparatorSource::kList, true};
+            } else if (told.ambiguousLine != 0) {
+                const Encoding encoding =
+                    list.encoding ? *list.encoding : TellEncoding(reader, watch);
+                std::string shown;
+                AppendConverted(shown, told.ambiguous, encoding, Encoding::kUtf8);
+                return ListError{
+                    list.header.line,
+                    "i numeri dell'elenco non dicono quale sia il separatore decimale (\"" + shown +
+                        "\" alla riga " + std::to_string(told.ambiguousLine) +
+                        " pu\u00F2 essere letto in due modi): indicarlo con --decimal , "
+                        "o --decimal ."};
+            } else {
+                choice = {options.separator, SeparatorSource::kSystem, false};
+            }
+        } catch (const CsvError &e) {
+            return ListError{e.line, e.what()};
+        }
     }
-    ListSeparator told;
-    try {
-        told = ReadListSeparator(reader, list.delimiter, context.columns);
-    } catch (const CsvError &e) {
-        return ListError{e.line, e.what()};
+    if (choice.decimal == list.delimiter) {
+        const std::string shown = list.delimiter == '\t' ? "tab" : std::string(1, list.delimiter);
+        return ListError{list.header.line, "il separatore decimale \"" + shown +
+                                               "\" \u00E8 anche il delimitatore dei campi: "
+                                               "indicare l'altro con --decimal (o il "
+                                               "delimitatore con --delimiter)"};
     }
-    if (told.told != 0) {
-        context.decimal = told.told;
-        context.source = SeparatorSource::kList;
-        return std::nullopt;
-    }
-    if (told.ambiguousLine != 0) {
-        std::string shown;
-        AppendConverted(shown, told.ambiguous, list.encoding, Encoding::kUtf8);
-        return ListError{list.header.line,
-                         "i numeri dell'elenco non dicono quale sia il separatore decimale (\"" +
-                             shown + "\" alla riga " + std::to_string(told.ambiguousLine) +
-                             " pu\u00F2 essere letto in due modi): indicarlo con --decimal , "
-                             "o --decimal ."};
-    }
-    context.decimal = options.separator;
-    context.source = SeparatorSource::kSystem;
-    context.grouping = false;
     return std::nullopt;
 }
 
-// What every row shares: the header's columns, the encodings, the separator, the reports' texts.
-std::optional<ListError> MakeContext(const Options &options, CsvReader &reader,
-                                     const ListStart &list, PageSink *pages, RowContext &context) {
-    const CsvRecord &header = list.header;
+// What every row shares, the list read in `encoding`: the header's columns, the encodings, the
+// separator, the reports' texts.
+RowContext MakeContext(const Options &options, const CsvReader &reader, const ListStart &list,
+                       Encoding encoding, std::string_view name, bool pages) {
+    RowContext context;
     context.options = &options;
+    context.name = std::string(name);
     context.delimiter = list.delimiter;
-    context.input = list.encoding;
-    context.output = options.outputEncoding.value_or(OutputEncoding{
-        list.encoding, list.encoding == Encoding::kUtf8 && reader.HadByteOrderMark()});
+    context.input = encoding;
+    context.output = options.outputEncoding.value_or(
+        OutputEncoding{encoding, encoding == Encoding::kUtf8 && reader.HadByteOrderMark()});
     context.lineEnd = std::string(reader.FirstLineEnd());
-    if (header.fields.size() > kMaxFields) {
-        return ListError{header.line, kTooManyColumns};
-    }
-    for (std::size_t i = 0; i < header.fields.size(); ++i) {
-        const std::string &field = header.fields[i];
-        if (FirstInvalidByte(field, list.encoding) != std::string_view::npos) {
-            return ListError{header.line, std::string("il testo dell'intestazione non \u00E8 ") +
-                                              EncodingName(list.encoding) + " valido (colonna " +
-                                              std::to_string(i + 1) + ")"};
-        }
-        std::string utf8;
-        AppendConverted(utf8, field, list.encoding, Encoding::kUtf8);
-        context.header.push_back(std::move(utf8));
-    }
-    std::string error;
-    const auto columns = FindColumns(context.header, list.delimiter, error);
-    if (!columns) {
-        return ListError{header.line, error};
-    }
-    context.columns = *columns;
-    if (const auto error = DecideSeparator(options, reader, list, context)) {
-        return error;
-    }
-    if (context.decimal == list.delimiter) {
-        const std::string shown = list.delimiter == '\t' ? "tab" : std::string(1, list.delimiter);
-        return ListError{header.line, "il separatore decimale \"" + shown +
-                                          "\" \u00E8 anche il delimitatore dei campi: indicare "
-                                          "l'altro con --decimal (o il delimitatore con "
-                                          "--delimiter)"};
-    }
+    context.header = list.names;
+    context.columns = list.columns;
+    context.decimal = list.separator.decimal;
+    context.source = list.separator.source;
+    context.grouping = list.separator.grouping;
     context.otherSeparator = context.decimal == ',' ? '.' : context.decimal == '.' ? ',' : '\0';
     AppendConverted(context.separator, std::string_view(&context.decimal, 1), Encoding::kCp1252,
                     context.output.encoding);
@@ -224,10 +224,10 @@ std::optional<ListError> MakeContext(const Options &options, CsvReader &reader,
         context.report.emplace(options.date, context.decimal, context.output.encoding,
                                context.lineEnd);
     }
-    if (pages != nullptr) {
+    if (pages) {
         context.pages.emplace(options.date, context.decimal, Encoding::kUtf8, "\n");
     }
-    return std::nullopt;
+    return context;
 }
 
 // The output's first bytes: the byte-order mark, and in CSV the header with the added columns.
@@ -297,51 +297,99 @@ void WriteSummary(const RowContext &context, const RunStats &stats, std::FILE *e
     }
 }
 
+namespace {
+
+// Writes a failure of the whole list.
+void Fail(const ListError &error, std::string_view name, std::FILE *errors, MessageSink *messages) {
+    const ListMessage message{error.line, 0, error.message, true};
+    std::fputs(MessageLine(name, message).c_str(), errors);
+    if (messages != nullptr) {
+        messages->Message(message);
+    }
+}
+
+// The steps before the rows, where the encoding may stay open: the list's start, or why not.
+std::optional<ListError> Begin(const Options &options, CsvReader &reader, ListStart &list,
+                               EncodingWatch &watch) {
+    std::optional<ListError> error = OpenList(options, reader, list);
+    if (!error) {
+        error = ReadColumns(list);
+    }
+    if (!error) {
+        error = DecideSeparator(options, reader, list, watch);
+    }
+    return error;
+}
+
+}  // namespace
+
 bool StartRun(const Options &options, CsvReader &reader, std::string_view inputName,
               PageSink *pages, RowContext &context, ByteBuffer &head, std::FILE *errors,
               MessageSink *messages) {
-    context.name = std::string(inputName);
     ListStart list;
-    std::optional<ListError> error = OpenList(options, reader, list);
+    EncodingWatch watch;
+    std::optional<ListError> error = Begin(options, reader, list, watch);
     if (!error) {
-        error = MakeContext(options, reader, list, pages, context);
-    }
-    if (!error) {
-        error = Head(context, list.header, head);
+        try {
+            const Encoding encoding = list.encoding ? *list.encoding : TellEncoding(reader, watch);
+            context = MakeContext(options, reader, list, encoding, inputName, pages != nullptr);
+            error = Head(context, list.header, head);
+        } catch (const CsvError &e) {
+            error = ListError{e.line, e.what()};
+        }
     }
     if (error) {
-        const ListMessage message{error->line, 0, error->message, true};
-        std::fputs(MessageLine(context.name, message).c_str(), errors);
-        if (messages != nullptr) {
-            messages->Message(message);
-        }
+        Fail(*error, inputName, errors, messages);
         return false;
     }
     return true;
 }
 
 int Run(const Options &options, std::FILE *input, std::string_view inputName, std::FILE *output,
-        std::FILE *errors, PageSink *pages, Encoding *readAs, MessageSink *messages) {
+        std::FILE *errors, PageSink *pages, MessageSink *messages) {
     CsvReader reader(input);
-    RowContext context;
+    ListStart list;
+    EncodingWatch watch;
+    std::optional<ListError> error = Begin(options, reader, list, watch);
+    // The encoding where what was read of the list tells it; else it stays open and the rows
+    // stream (EncodingChoice).
+    if (!error && !list.encoding) {
+        watch.Look(reader.Pending(), 0);
+        if (reader.AtEnd()) {
+            watch.End();
+        }
+        list.encoding = watch.Told();
+    }
+    std::optional<EncodingChoice> choice;
     ByteBuffer head;
-    if (!StartRun(options, reader, inputName, pages, context, head, errors, messages)) {
+    if (!error) {
+        const auto context = [&](Encoding encoding) {
+            return MakeContext(options, reader, list, encoding, inputName, pages != nullptr);
+        };
+        if (list.encoding) {
+            choice.emplace(context(*list.encoding));
+        } else {
+            choice.emplace(context(Encoding::kUtf8), context(Encoding::kCp1252), watch);
+        }
+        // The same bytes in both, where the encoding is open: the header is ASCII, a
+        // byte-order mark would have told it.
+        error = Head(choice->Current(), list.header, head);
+    }
+    if (error) {
+        Fail(*error, inputName, errors, messages);
         return kFailed;
     }
-    if (readAs != nullptr) {
-        *readAs = context.input;
-    }
 
-    BlockWriter writer(output, errors, pages, context.name, messages);
+    BlockWriter writer(output, errors, pages, std::string(inputName), messages, &*choice);
     if (!writer.WriteBytes(head.View())) {
         return kFailed;
     }
-    RunPipeline(context, reader, writer, options.jobs);
+    RunPipeline(*choice, reader, writer, options.jobs);
     if (writer.Failed() || !writer.Finish()) {
         return kFailed;
     }
     if (!options.quiet) {
-        WriteSummary(context, writer.Stats(), errors);
+        WriteSummary(choice->Current(), writer.Stats(), errors);
     }
     std::fflush(errors);
     return writer.Stats().refused > 0 ? kSomeRefused : kAllAccepted;

@@ -61,17 +61,21 @@ public:
 
 // Reads the list from `input` (named `inputName` in messages), writes the CSV or the reports to
 // `output`, the pages to `pages` when there is one, and messages to `errors`; returns the exit
-// status. A write error on `output` ends the run with kFailed.
-// `readAs`, when given, receives the encoding the input was read in; `messages`, when given,
+// status. A write error on `output` ends the run with kFailed. `messages`, when given, receives
 // every message about the list as data (its line, column and text), in the order written.
+//
+// The output follows the input: a list that comes slowly through a pipe is answered as it comes,
+// once its decimal separator is known (its first number that tells, or kSeparatorLookahead of
+// it). Its encoding may still be open then (all ASCII so far); what is written before it is told
+// is what either encoding writes.
 int Run(const Options &options, std::FILE *input, std::string_view inputName, std::FILE *output,
-        std::FILE *errors, PageSink *pages = nullptr, Encoding *readAs = nullptr,
-        MessageSink *messages = nullptr);
+        std::FILE *errors, PageSink *pages = nullptr, MessageSink *messages = nullptr);
 
 // The steps of Run around its pipeline, for a front end that drives the stages itself (the
-// page's workers). StartRun reads the list's header from `reader`, tells its encoding, makes the
-// rows' `context` and puts the output's first bytes (the byte-order mark, and in CSV the header)
-// in `head`; false after writing why to `errors`, and to `messages` when given.
+// page's workers). StartRun reads the list's header from `reader`, tells its separator and its
+// encoding (reading ahead as far as that takes: the page has the whole list), makes the rows'
+// `context` and puts the output's first bytes (the byte-order mark, and in CSV the header) in
+// `head`; false after writing why to `errors`, and to `messages` when given.
 bool StartRun(const Options &options, CsvReader &reader, std::string_view inputName,
               PageSink *pages, RowContext &context, ByteBuffer &head, std::FILE *errors,
               MessageSink *messages = nullptr);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "list_messages.h"
+#include "stream.h"
 
 namespace tributello::batch {
 namespace {
@@ -454,12 +455,12 @@ bool CsvReader::Fill() {
     if (end_ == buffer_.size()) {
         buffer_.resize(buffer_.size() * 2);  // a record longer than the block
     }
-    const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, input_);
-    end_ += got;
+    const long got = ReadAvailable(input_, buffer_.data() + end_, buffer_.size() - end_);
+    if (got < 0) {
+        throw CsvError(line_, std::string("errore di lettura: ") + std::strerror(errno));
+    }
+    end_ += static_cast<std::size_t>(got);
     if (got == 0) {
-        if (std::ferror(input_)) {
-            throw CsvError(line_, std::string("errore di lettura: ") + std::strerror(errno));
-        }
         eof_ = true;
         return false;
     }
@@ -470,16 +471,13 @@ std::size_t CsvReader::Take(char *into, std::size_t size) {
     std::size_t taken = std::min(size, end_ - position_);
     std::memcpy(into, buffer_.data() + position_, taken);
     position_ += taken;
-    if (taken < size && !eof_) {
-        const std::size_t want = size - taken;
-        const std::size_t got = std::fread(into + taken, 1, want, input_);
-        taken += got;
-        if (got < want) {
-            if (std::ferror(input_)) {
-                throw CsvError(line_, std::string("errore di lettura: ") + std::strerror(errno));
-            }
-            eof_ = true;
+    if (taken == 0 && !eof_) {
+        const long got = ReadAvailable(input_, into, size);
+        if (got < 0) {
+            throw CsvError(line_, std::string("errore di lettura: ") + std::strerror(errno));
         }
+        taken = static_cast<std::size_t>(got);
+        eof_ = got == 0;
     }
     return taken;
 }

@@ -151,11 +151,13 @@ public:
     std::string_view Pending() const { return {buffer_.data() + position_, end_ - position_}; }
     long Line() const { return line_; }
     bool AtEnd() const { return eof_; }
-    // Reads more input into the pending bytes, with room for at least `want` bytes in all;
-    // false at the end of the input. Throws CsvError for a read error.
+    // Reads more input into the pending bytes, with room for at least `want` bytes in all: what
+    // the input has at once, at least a byte (stream.h); false at the end of the input. Throws
+    // CsvError for a read error.
     bool ReadMore(std::size_t want);
-    // Moves up to `size` bytes of the input into `into`, the pending bytes first; 0 at the end
-    // of the input. Throws CsvError for a read error.
+    // Moves up to `size` bytes of the input into `into`: the pending bytes while there are any,
+    // then what the input has at once; 0 at the end of the input. Throws CsvError for a read
+    // error.
     std::size_t Take(char *into, std::size_t size);
 
 private:

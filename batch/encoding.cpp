@@ -72,6 +72,61 @@ std::optional<Encoding> EncodingOfFirstNonAscii(std::string_view bytes) {
     return std::nullopt;
 }
 
+namespace {
+
+// True when `lead` (beginning with a byte outside ASCII) holds enough to tell UTF-8 from
+// Windows-1252: the whole sequence its first byte announces, or a byte that breaks it.
+bool TellsEnough(std::string_view lead) {
+    const auto first = static_cast<unsigned char>(lead[0]);
+    const std::size_t length = (first & 0xE0) == 0xC0   ? 2
+                               : (first & 0xF0) == 0xE0 ? 3
+                               : (first & 0xF8) == 0xF0 ? 4
+                                                        : 1;
+    for (std::size_t i = 1; i < lead.size() && i < length; ++i) {
+        if ((static_cast<unsigned char>(lead[i]) & 0xC0) != 0x80) {
+            return true;
+        }
+    }
+    return lead.size() >= length;
+}
+
+}  // namespace
+
+void EncodingWatch::Look(std::string_view bytes, std::size_t offset) {
+    if (told_ || offset + bytes.size() <= seen_) {
+        return;
+    }
+    bytes.remove_prefix(seen_ - offset);
+    const std::size_t start = seen_;
+    seen_ += bytes.size();
+    if (lead_.empty()) {
+        const std::size_t inWindow = start < kEncodingWindow ? kEncodingWindow - start : 0;
+        std::size_t at = 0;
+        while (at < bytes.size() && at < inWindow && static_cast<unsigned char>(bytes[at]) < 0x80) {
+            ++at;
+        }
+        if (at == bytes.size() || at == inWindow) {
+            if (seen_ >= kEncodingWindow) {
+                told_ = Encoding::kUtf8;
+            }
+            return;
+        }
+        bytes.remove_prefix(at);
+    }
+    lead_.append(bytes.substr(0, 4 - lead_.size()));
+    if (TellsEnough(lead_)) {
+        told_ = EncodingOfFirstNonAscii(lead_);
+        lead_.clear();
+    }
+}
+
+void EncodingWatch::End() {
+    if (!told_) {
+        told_ = lead_.empty() ? Encoding::kUtf8 : *EncodingOfFirstNonAscii(lead_);
+        lead_.clear();
+    }
+}
+
 std::size_t FirstInvalidByte(std::string_view text, Encoding encoding) {
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);

@@ -22,6 +22,27 @@ std::optional<Encoding> EncodingNamed(std::string_view name);
 // several bytes begins there, Windows-1252 otherwise; nothing when every byte is ASCII.
 std::optional<Encoding> EncodingOfFirstNonAscii(std::string_view bytes);
 
+// The bytes after a list's header within which its first byte outside ASCII tells its encoding.
+inline constexpr std::size_t kEncodingWindow = 2 << 20;
+
+// Tells a list's encoding from the bytes after its header, given in order as they come: the
+// first byte outside ASCII within kEncodingWindow, as EncodingOfFirstNonAscii tells it (with the
+// bytes of its character, even past the window); UTF-8 where there is none.
+class EncodingWatch {
+public:
+    // Looks at `bytes`, which stand `offset` bytes after the header; those it saw already are
+    // passed over, and none may be left out before them.
+    void Look(std::string_view bytes, std::size_t offset);
+    // The input ended: UTF-8, unless a byte outside ASCII cut short at the end tells otherwise.
+    void End();
+    std::optional<Encoding> Told() const { return told_; }
+
+private:
+    std::size_t seen_ = 0;
+    std::string lead_;  // the start of the first character outside ASCII, while it is cut short
+    std::optional<Encoding> told_;
+};
+
 bool IsAscii(std::string_view text);
 // Both at once, eight bytes at a time: whether every byte is ASCII, and whether some byte is a
 // C0 control character (below 0x20) or DEL.

@@ -6,11 +6,6 @@
 #include <cstring>
 #include <memory>
 #if !defined(__EMSCRIPTEN__)
-#if !defined(_WIN32)
-#include <pthread.h>
-#include <signal.h>
-#endif
-
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -19,21 +14,69 @@
 #include <thread>
 #endif
 
+#include "stream.h"
+
 namespace tributello::batch {
+
+EncodingChoice::EncodingChoice(RowContext context) : state_(kUtf8) {
+    contexts_[0] = std::move(context);
+}
+
+EncodingChoice::EncodingChoice(RowContext utf8, RowContext cp1252, const EncodingWatch &watch)
+    : watch_(watch), state_(kOpen) {
+    mayRedo_ = utf8.output.encoding != cp1252.output.encoding;
+    contexts_[0] = std::move(utf8);
+    contexts_[1] = std::move(cp1252);
+}
+
+const RowContext &EncodingChoice::Current() const {
+    return contexts_[state_.load(std::memory_order_acquire) == kCp1252 ? 1 : 0];
+}
+
+void EncodingChoice::Look(std::string_view bytes) {
+    if (state_.load(std::memory_order_relaxed) == kOpen) {
+        watch_.Look(bytes, offset_);
+        offset_ += bytes.size();
+        Settle();
+    }
+}
+
+void EncodingChoice::End() {
+    if (state_.load(std::memory_order_relaxed) == kOpen) {
+        watch_.End();
+        Settle();
+    }
+}
+
+void EncodingChoice::Settle() {
+    if (const auto told = watch_.Told()) {
+        state_.store(*told == Encoding::kCp1252 ? kCp1252 : kUtf8, std::memory_order_release);
+    }
+}
 
 bool ChunkReader::Next(Block &block, std::size_t size) {
     block.result.Clear();
     block.readError.reset();
     block.overlongLine = 0;
     block.firstLine = 0;
+    block.context = nullptr;
     size = std::min(size, kChunkBytes);
     block.buffer.resize(Block::kHeadroom + size + 1);
     block.begin = block.end = Block::kHeadroom;
+    const auto look = [&](std::size_t from, std::size_t bytes) {
+        if (choice_ != nullptr) {
+            choice_->Look({block.buffer.data() + from, bytes});
+        }
+    };
     try {
         size = reader_.Take(block.buffer.data() + block.begin, size);
         if (size == 0) {
+            if (choice_ != nullptr) {
+                choice_->End();
+            }
             return false;
         }
+        look(block.begin, size);
         // A CR at the end takes the byte after it along, so that a CRLF stays in one chunk.
         while (block.buffer[block.begin + size - 1] == '\r') {
             if (block.buffer.size() < block.begin + size + 1) {
@@ -41,13 +84,20 @@ bool ChunkReader::Next(Block &block, std::size_t size) {
             }
             const std::size_t more = reader_.Take(block.buffer.data() + block.begin + size, 1);
             if (more == 0) {
+                if (choice_ != nullptr) {
+                    choice_->End();
+                }
                 break;
             }
+            look(block.begin + size, more);
             size += more;
         }
         block.end = block.begin + size;
     } catch (const CsvError &e) {
         block.readError = ListMessage{e.line, 0, e.what(), true};
+        if (choice_ != nullptr) {
+            choice_->End();  // nothing more is read: what was read tells
+        }
     }
     return true;
 }
@@ -198,7 +248,28 @@ bool BlockWriter::WriteBytes(std::string_view bytes) {
     return true;
 }
 
+void DoBlock(RowStage &stage, std::string_view records, long firstLine, long overlongLine,
+             BlockResult &result) {
+    if (overlongLine != 0) {
+        stage.Overlong(overlongLine, result);
+    }
+    if (!records.empty()) {
+        stage.Process(records, firstLine, result);
+    }
+}
+
 bool BlockWriter::Write(const Block &block) {
+    const bool redo =
+        choice_ != nullptr && choice_->MayRedo(block.context) && !IsAscii(block.result.out.View());
+    if (!kept_.empty() || redo) {
+        if (!choice_->Told() && !block.readError) {
+            kept_.push_back({std::string(block.Bytes()), block.firstLine, block.overlongLine});
+            return true;
+        }
+        if (!WriteKept()) {
+            return false;
+        }
+    }
     if (block.readError) {
         std::fputs(MessageLine(name_, *block.readError).c_str(), errors_);
         if (messages_ != nullptr) {
@@ -207,10 +278,42 @@ bool BlockWriter::Write(const Block &block) {
         failed_ = true;
         return false;
     }
-    const BlockResult &r = block.result;
+    if (redo) {
+        redone_.Clear();
+        DoBlock(Redo(), block.Bytes(), block.firstLine, block.overlongLine, redone_);
+        return WriteResult(redone_);
+    }
+    return WriteResult(block.result);
+}
+
+RowStage &BlockWriter::Redo() {
+    if (!redo_) {
+        redo_.emplace(choice_->Current());
+    }
+    return *redo_;
+}
+
+// The blocks kept while the encoding was open, done again now that it is told.
+bool BlockWriter::WriteKept() {
+    std::vector<Kept> kept;
+    kept.swap(kept_);
+    for (const Kept &block : kept) {
+        redone_.Clear();
+        DoBlock(Redo(), block.records, block.firstLine, block.overlongLine, redone_);
+        if (!WriteResult(redone_)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool BlockWriter::WriteResult(const BlockResult &r) {
     stats_.Add(r.stats);
     if (!WriteBytes(r.out.View())) {
         return false;
+    }
+    if (std::fflush(output_) != 0) {
+        return WriteFailed();
     }
     text_.clear();
     for (const ListMessage &message : r.messages) {
@@ -243,6 +346,9 @@ bool BlockWriter::Write(const Block &block) {
 }
 
 bool BlockWriter::Finish() {
+    if (!kept_.empty() && !WriteKept()) {
+        return false;
+    }
     if (std::fflush(output_) != 0 || std::ferror(output_)) {
         return WriteFailed();
     }
@@ -251,31 +357,45 @@ bool BlockWriter::Finish() {
 
 namespace {
 
-void Work(RowStage &stage, Block &block) {
-    if (block.readError) {
-        return;
+// A job's row stages: one for each context a run may have.
+class Stages {
+public:
+    explicit Stages(const EncodingChoice &choice) : choice_(choice) {}
+
+    // Does the block's rows with the context of the moment.
+    void Work(Block &block) {
+        if (block.readError) {
+            return;
+        }
+        const RowContext &context = choice_.Current();
+        std::optional<RowStage> &stage =
+            stages_[0] && &stages_[0]->Context() != &context ? stages_[1] : stages_[0];
+        if (!stage) {
+            stage.emplace(context);
+        }
+        block.context = &context;
+        DoBlock(*stage, block.Bytes(), block.firstLine, block.overlongLine, block.result);
     }
-    if (block.overlongLine != 0) {
-        stage.Overlong(block.overlongLine, block.result);
-    }
-    if (block.end > block.begin) {
-        stage.Process(block.Bytes(), block.firstLine, block.result);
-    }
-}
+
+private:
+    const EncodingChoice &choice_;
+    std::optional<RowStage> stages_[2];
+};
 
 // The stages in one thread: one chunk after the other.
-[[maybe_unused]] void RunOneJob(const RowContext &context, CsvReader &reader, BlockWriter &writer) {
-    ChunkReader chunks(reader);
-    BlockCutter cutter(context.delimiter, reader.Line());
-    RowStage stage(context);
+[[maybe_unused]] void RunOneJob(EncodingChoice &choice, CsvReader &reader, BlockWriter &writer) {
+    const char delimiter = choice.Current().delimiter;
+    ChunkReader chunks(reader, &choice);
+    BlockCutter cutter(delimiter, reader.Line());
+    Stages stages(choice);
     Block block;
     auto finish = [&] {
-        Work(stage, block);
+        stages.Work(block);
         return writer.Write(block);
     };
     while (chunks.Next(block)) {
         if (!block.readError) {
-            block.scan = ScanChunk(block.Bytes(), context.delimiter, QuoteState::kUnquoted);
+            block.scan = ScanChunk(block.Bytes(), delimiter, QuoteState::kUnquoted);
         }
         if (cutter.Cut(block) && !finish()) {
             return;
@@ -299,42 +419,17 @@ std::size_t OutputBytes(const BlockResult &result) {
     return bytes;
 }
 
-#if defined(SIGURG) && !defined(_WIN32)
-// A signal that only interrupts a blocking read of the reader thread.
-void Interrupted(int) {}
-
-void PrepareInterrupt() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction current {};
-        sigaction(SIGURG, nullptr, &current);
-        if (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN) {
-            struct sigaction action {};
-            action.sa_handler = Interrupted;  // without SA_RESTART: read() gives EINTR
-            sigemptyset(&action.sa_mask);
-            sigaction(SIGURG, &action, nullptr);
-        }
-    });
-}
-
-void Interrupt(std::thread &thread) {
-    pthread_kill(thread.native_handle(), SIGURG);
-}
-#else
-void PrepareInterrupt() {}
-void Interrupt(std::thread &) {}
-#endif
-
 // The stages in threads: a reader of chunks, a cutter of blocks, `jobs` workers that scan chunks
 // and do blocks, and the calling thread writing the blocks in input order. The bytes of the
 // blocks not yet written (each chunk with the outcome it is expected to have, then with the
 // outcome it had) stay within kBytesInFlight.
 class ManyJobs {
 public:
-    ManyJobs(const RowContext &context, CsvReader &reader, BlockWriter &writer, unsigned jobs)
-        : context_(context),
-          chunks_(reader),
-          cutter_(context.delimiter, reader.Line()),
+    ManyJobs(EncodingChoice &choice, CsvReader &reader, BlockWriter &writer, unsigned jobs)
+        : choice_(choice),
+          delimiter_(choice.Current().delimiter),
+          chunks_(reader, &choice),
+          cutter_(delimiter_, reader.Line()),
           writer_(writer),
           jobs_(jobs),
           mostBlocks_(2 * jobs + 4),
@@ -373,7 +468,8 @@ private:
         return inFlight_ + bytes <= kBytesInFlight || inFlight_ == 0;
     }
 
-    const RowContext &context_;
+    EncodingChoice &choice_;
+    const char delimiter_;
     ChunkReader chunks_;
     BlockCutter cutter_;
     BlockWriter &writer_;
@@ -502,7 +598,7 @@ void ManyJobs::CutBlocks() {
         }
         Block &block = slot->block;
         if (scanHere) {
-            block.scan = ScanChunk(block.Bytes(), context_.delimiter, QuoteState::kUnquoted);
+            block.scan = ScanChunk(block.Bytes(), delimiter_, QuoteState::kUnquoted);
         }
         const std::size_t before = block.buffer.size();
         const bool made = cutter_.Cut(block);
@@ -540,7 +636,7 @@ void ManyJobs::CutBlocks() {
 }
 
 void ManyJobs::WorkOn() {
-    RowStage stage(context_);
+    Stages stages(choice_);
     std::unique_lock lock(mutex_);
     while (true) {
         workersWake_.wait(
@@ -555,7 +651,7 @@ void ManyJobs::WorkOn() {
             slot->stage = Stage::kScanning;
             lock.unlock();
             Block &block = slot->block;
-            block.scan = ScanChunk(block.Bytes(), context_.delimiter, QuoteState::kUnquoted);
+            block.scan = ScanChunk(block.Bytes(), delimiter_, QuoteState::kUnquoted);
             lock.lock();
             slot->stage = Stage::kScanned;
             if (!toCut_.empty() && toCut_.front() == slot) {
@@ -566,7 +662,7 @@ void ManyJobs::WorkOn() {
         const auto [sequence, slot] = toDo_.front();
         toDo_.pop_front();
         lock.unlock();
-        Work(stage, slot->block);
+        stages.Work(slot->block);
         const std::size_t input = slot->block.end - slot->block.begin;
         const std::size_t output = OutputBytes(slot->block.result);
         lock.lock();
@@ -613,7 +709,7 @@ void ManyJobs::WriteInOrder() {
 }
 
 void ManyJobs::Run() {
-    PrepareInterrupt();
+    PrepareReadInterrupt();
     std::thread reader([this] { Read(); });
     std::thread cutter([this] { CutBlocks(); });
     std::vector<std::thread> workers;
@@ -630,7 +726,7 @@ void ManyJobs::Run() {
         // A reader blocked on an input that stays open is woken until it sees the stop.
         while (!readerDone_) {
             lock.unlock();
-            Interrupt(reader);
+            InterruptRead(reader);
             lock.lock();
             cutterWakes_.wait_for(lock, std::chrono::milliseconds(10), [&] { return readerDone_; });
         }
@@ -646,13 +742,13 @@ void ManyJobs::Run() {
 
 }  // namespace
 
-void RunPipeline(const RowContext &context, CsvReader &reader, BlockWriter &writer, unsigned jobs) {
+void RunPipeline(EncodingChoice &choice, CsvReader &reader, BlockWriter &writer, unsigned jobs) {
 #if defined(__EMSCRIPTEN__)
     (void)jobs;
-    RunOneJob(context, reader, writer);  // a WebAssembly module without threads
+    RunOneJob(choice, reader, writer);  // a WebAssembly module without threads
 #else
     // Even one job gets a reader thread of its own: reading overlaps the computation.
-    ManyJobs(context, reader, writer, jobs).Run();
+    ManyJobs(choice, reader, writer, jobs).Run();
 #endif
 }
 

@@ -4,15 +4,63 @@
 // the row stage (rows.h), run by one job or by many in parallel.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "csv.h"
+#include "encoding.h"
 #include "rows.h"
 
 namespace tributello::batch {
+
+// The rows' context of a run. Where the list's encoding is still open when the run begins (no
+// byte-order mark, nothing outside ASCII in the header and in what was read of it so far), the
+// rows are done as UTF-8, the context for either encoding ready, until the reader meets the byte
+// that tells (EncodingWatch): every row before that byte is ASCII and reads alike in both, and
+// the block that holds it is cut after it is told. What changes with the encoding is only how the
+// output writes a text outside ASCII (a refusal's reason, the reports' euro sign): such output of
+// a block done while the encoding was open waits for it (BlockWriter), the rest streams.
+class EncodingChoice {
+public:
+    // The encoding is known: `context` is the run's.
+    explicit EncodingChoice(RowContext context);
+    // It is open: the contexts for UTF-8 and for Windows-1252, and what the watch saw already.
+    EncodingChoice(RowContext utf8, RowContext cp1252, const EncodingWatch &watch);
+    EncodingChoice(const EncodingChoice &) = delete;
+    EncodingChoice &operator=(const EncodingChoice &) = delete;
+
+    // The context for the next block: UTF-8's while the encoding is open.
+    const RowContext &Current() const;
+    // Once told: the run's context.
+    bool Told() const { return state_.load(std::memory_order_acquire) != kOpen; }
+    // A block done with `context` may have to be done again once the encoding is told: it was
+    // open, and the output's encoding follows the input's.
+    bool MayRedo(const RowContext *context) const {
+        return mayRedo_ && context == &contexts_[0] &&
+               state_.load(std::memory_order_acquire) != kUtf8;
+    }
+    bool WaitsForIt() const { return mayRedo_; }
+
+    // The reader's side, in input order: the bytes after the header as they are read, and the
+    // end of the input. The record that holds the byte that tells is whole only after an ASCII
+    // byte that follows it (its line end, at the latest), and that byte completes the telling:
+    // so the block of that record is cut after the encoding is told.
+    void Look(std::string_view bytes);
+    void End();
+
+private:
+    enum : int { kOpen, kUtf8, kCp1252 };
+    void Settle();
+
+    RowContext contexts_[2];
+    EncodingWatch watch_;
+    std::size_t offset_ = 0;
+    bool mayRedo_ = false;
+    std::atomic<int> state_;
+};
 
 // One piece of the input and what became of it: first a chunk of the bytes as read, then the
 // whole records the cutter made of it, then their outcome.
@@ -27,25 +75,29 @@ struct Block {
     long overlongLine = 0;                 // a record over kMaxRecordBytes on this line comes first
     std::optional<ListMessage> readError;  // the input cannot be read on: this ends the run
     BlockResult result;
+    const RowContext *context = nullptr;  // the one the result was made with
 
     std::string_view Bytes() const { return {buffer.data() + begin, end - begin}; }
 };
 
-// Reads the input after the header in chunks, each after kHeadroom; a chunk never ends between
-// a CR and its LF, except at the end of the input.
+// Reads the input after the header in chunks, each after kHeadroom, as the input has them: a
+// chunk is what there is at once, at most `size` bytes. A chunk never ends between a CR and its
+// LF, except at the end of the input. Every byte read is shown to `choice`, where there is one.
 class ChunkReader {
 public:
     static constexpr std::size_t kChunkBytes = 1 << 18;  // the largest, and the usual one
     static constexpr std::size_t kLeastChunkBytes = 1 << 14;
 
-    explicit ChunkReader(CsvReader &reader) : reader_(reader) {}
+    explicit ChunkReader(CsvReader &reader, EncodingChoice *choice = nullptr)
+        : reader_(reader), choice_(choice) {}
 
-    // Fills `block` with the next chunk of about `size` bytes (at most kChunkBytes), or with a
+    // Fills `block` with the next chunk of at most `size` bytes (at most kChunkBytes), or with a
     // read error; false at the end of the input.
     bool Next(Block &block, std::size_t size = kChunkBytes);
 
 private:
     CsvReader &reader_;
+    EncodingChoice *choice_;
 };
 
 // Makes blocks of whole records from the chunks, taken in input order: the record that a chunk
@@ -79,27 +131,41 @@ private:
     bool done_ = false;
 };
 
-// Writes the blocks' outcomes in order: the output, the messages, the pages.
+// Writes the blocks' outcomes in order: the output, the messages, the pages; the output flushed
+// after each block, so that a list that comes slowly is answered as it comes. Where the encoding
+// was open (`choice`), a block done then whose output holds a byte outside ASCII is kept, its
+// records only, with every block after it, until the encoding is told; then they are done again
+// with the run's context and written. That keeps at most the first kEncodingWindow bytes and a
+// block.
 class BlockWriter {
 public:
     BlockWriter(std::FILE *output, std::FILE *errors, PageSink *pages, std::string name,
-                MessageSink *messages = nullptr)
+                MessageSink *messages = nullptr, const EncodingChoice *choice = nullptr)
         : output_(output),
           errors_(errors),
           pages_(pages),
           name_(std::move(name)),
-          messages_(messages) {}
+          messages_(messages),
+          choice_(choice) {}
 
     // False when the output cannot be written (the message is on standard error, unless the
     // reader went away) or the block ends the run.
     bool Write(const Block &block);
     // Writes the output's first bytes: the byte-order mark and the header.
     bool WriteBytes(std::string_view bytes);
+    // After the last block: the blocks kept, and the output flushed.
     bool Finish();
     bool Failed() const { return failed_; }
     const RunStats &Stats() const { return stats_; }
 
 private:
+    struct Kept {
+        std::string records;
+        long firstLine = 0, overlongLine = 0;
+    };
+    bool WriteResult(const BlockResult &result);
+    bool WriteKept();
+    RowStage &Redo();
     bool WriteFailed();
 
     std::FILE *output_;
@@ -111,6 +177,10 @@ private:
     RunStats stats_;
     bool failed_ = false;
     std::vector<std::string_view> lines_;
+    const EncodingChoice *choice_;
+    std::vector<Kept> kept_;
+    std::optional<RowStage> redo_;
+    BlockResult redone_;
 };
 
 // Runs the stages on what `reader` holds after the header: chunks read, scanned and cut into
@@ -119,6 +189,11 @@ private:
 // and the blocks done in parallel, and the bytes held by blocks not yet written stay within
 // kBytesInFlight (apart from the block written next, which always goes on).
 inline constexpr std::size_t kBytesInFlight = 32 << 20;
-void RunPipeline(const RowContext &context, CsvReader &reader, BlockWriter &writer, unsigned jobs);
+void RunPipeline(EncodingChoice &choice, CsvReader &reader, BlockWriter &writer, unsigned jobs);
+
+// The rows of a block: the record too long to read on `overlongLine` (0 for none), then the
+// whole records `records` from line `firstLine`.
+void DoBlock(RowStage &stage, std::string_view records, long firstLine, long overlongLine,
+             BlockResult &result);
 
 }  // namespace tributello::batch

@@ -65,6 +65,7 @@ struct BlockResult {
 class RowStage {
 public:
     explicit RowStage(const RowContext &context) : context_(context) {}
+    const RowContext &Context() const { return context_; }
 
     // The records of `bytes` (whole records, the first beginning on line `firstLine`).
     void Process(std::string_view bytes, long firstLine, BlockResult &result);

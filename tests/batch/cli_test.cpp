@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 // The batch tool as a program: its arguments, files, exit statuses and memory use.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -641,6 +643,82 @@ TEST_F(Cli, MemoryDoesNotGrowWithTheJobs) {
     std::remove(path);
 }
 
+// Reads from `fd` into `text` until it holds `lines` line feeds, the input ends or `seconds` pass;
+// false when the time ran out.
+bool ReadLines(int fd, std::string &text, std::size_t lines, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) < lines) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            return false;
+        }
+        char block[4096];
+        const ssize_t got = read(fd, block, sizeof block);
+        if (got <= 0) {
+            return true;
+        }
+        text.append(block, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+// A list that comes slowly through a pipe is answered as it comes: its rows as soon as its
+// decimal separator is known, with its encoding still open (all ASCII so far). A refused row's
+// reason, which the encoding writes, waits until a Windows-1252 letter tells it; in the end the
+// output is what the same list gives from a file.
+TEST_F(Cli, AListIsAnsweredAsItComes) {
+    const std::string head =
+        "nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;mesi\n"
+        "A;B;C;1000,50;5;7;103,29;100;12\nA;B;C;850;5;6,5;103,29;50;6\n";
+    const std::string rest = "A;B;C;x;5;7;0;100;12\nNICOL\xD2;B;C;1000;5;7;0;100;12\n";
+    const Folder folder;
+    Write(folder / "elenco.csv", head + rest);
+    for (const char *jobs : {"1", "4"}) {
+        SCOPED_TRACE(std::string(jobs) + " jobs");
+        const Outcome fromFile = RunTool({"-j", jobs, folder / "elenco.csv"});
+        int input[2], output[2];
+        ASSERT_EQ(pipe(input), 0);
+        ASSERT_EQ(pipe(output), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        for (const int end : {input[0], input[1], output[0], output[1]}) {
+            posix_spawn_file_actions_addclose(&actions, end);
+        }
+        std::vector<std::string> words = {TRIBUTELLO_BATCH_COMMAND};
+        for (const char *word : {"-j", jobs, "-"}) {
+            words.push_back(word);
+        }
+        std::vector<char *> argv;
+        for (auto &word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(input[0]);
+        close(output[1]);
+        std::string out;
+        ASSERT_EQ(write(input[1], head.data(), head.size()), static_cast<ssize_t>(head.size()));
+        const bool answered = ReadLines(output[0], out, 3, 10);
+        EXPECT_TRUE(answered) << "the first rows not answered while the input stays open";
+        EXPECT_EQ(write(input[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+        close(input[1]);
+        ReadLines(output[0], out, 1000, 10);
+        close(output[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+        EXPECT_EQ(out, fromFile.out);
+        EXPECT_NE(out.find(";rendita: non \xE8 un numero\n"), std::string::npos) << out;
+    }
+}
+
 // Standard output on a full device and the input a pipe that stays open: the run ends at the
 // write error, with its message and status 2, without waiting for the input.
 TEST_F(Cli, AWriteErrorEndsTheRunWhileTheInputStaysOpen) {
@@ -667,7 +745,7 @@ TEST_F(Cli, AWriteErrorEndsTheRunWhileTheInputStaysOpen) {
     ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
-    // More than the 2 MiB read ahead for the encoding; then the pipe stays open.
+    // Rows, answered at once; then the pipe stays open.
     std::thread feeder([&] {
         sigset_t pipeSignal;
         sigemptyset(&pipeSignal);
