@@ -570,8 +570,8 @@ std::string WriteList(long rows, const char *end) {
 
 TEST_F(Cli, MemoryDoesNotGrowWithTheInput) {
     // LF and CR-only line ends, one job and four: 400,000 rows (about 26 MB) in no more memory
-    // than 100,000 rows take, give or take a few megabytes (the blocks in flight and the first
-    // 2 MiB read ahead for the encoding are there for both).
+    // than 100,000 rows take, give or take a few megabytes (the blocks in flight are there for
+    // both).
     for (const char *end : {"\n", "\r"}) {
         const std::string small = WriteList(100000, end), large = WriteList(400000, end);
         for (const char *jobs : {"1", "4"}) {
