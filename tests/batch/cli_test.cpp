@@ -103,6 +103,22 @@ Outcome RunTool(const std::vector<std::string> &arguments,
     return outcome;
 }
 
+// Starts the tool with `arguments`, `actions` and `attributes` (none where null); its process.
+pid_t SpawnTool(const std::vector<std::string> &arguments,
+                const posix_spawn_file_actions_t *actions,
+                const posix_spawnattr_t *attributes = nullptr) {
+    std::vector<std::string> words = {TRIBUTELLO_BATCH_COMMAND};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (auto &word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], actions, attributes, argv.data(), environ), 0);
+    return pid;
+}
+
 // The memory bound holds for the plain build only: under AddressSanitizer (built into the tool
 // as into this test) the shadow memory and the quarantine of freed blocks take far more, and
 // under ThreadSanitizer the shadow of every thread's memory is several times what it touches.
@@ -517,18 +533,7 @@ TEST_F(Cli, SignalsRemoveTheTemporaryFile) {
         sigfillset(&all);
         posix_spawnattr_setsigdefault(&attributes, &all);  // none ignored, as from a terminal
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-        std::vector<std::string> copies = {TRIBUTELLO_BATCH_COMMAND};
-        for (const char *word : {"--decimal", ",", "-o"}) {
-            copies.push_back(word);
-        }
-        copies.push_back(target);
-        std::vector<char *> argv;
-        for (auto &a : copies) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ), 0);
+        const pid_t pid = SpawnTool({"--decimal", ",", "-o", target}, &actions, &attributes);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         close(pipeEnds[0]);
@@ -689,17 +694,7 @@ TEST_F(Cli, AListIsAnsweredAsItComes) {
         for (const int end : {input[0], input[1], output[0], output[1]}) {
             posix_spawn_file_actions_addclose(&actions, end);
         }
-        std::vector<std::string> words = {TRIBUTELLO_BATCH_COMMAND};
-        for (const char *word : {"-j", jobs, "-"}) {
-            words.push_back(word);
-        }
-        std::vector<char *> argv;
-        for (auto &word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        const pid_t pid = SpawnTool({"-j", jobs, "-"}, &actions);
         posix_spawn_file_actions_destroy(&actions);
         close(input[0]);
         close(output[1]);
@@ -732,17 +727,7 @@ TEST_F(Cli, AWriteErrorEndsTheRunWhileTheInputStaysOpen) {
     posix_spawn_file_actions_addclose(&actions, input[1]);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-    std::vector<std::string> words = {TRIBUTELLO_BATCH_COMMAND};
-    for (const char *word : {"--decimal", ",", "-j", "4", "-"}) {
-        words.push_back(word);
-    }
-    std::vector<char *> argv;
-    for (auto &word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    const pid_t pid = SpawnTool({"--decimal", ",", "-j", "4", "-"}, &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
     // Rows, answered at once; then the pipe stays open.
