@@ -42,7 +42,6 @@ public:
         return mayRedo_ && context == &contexts_[0] &&
                state_.load(std::memory_order_acquire) != kUtf8;
     }
-    bool WaitsForIt() const { return mayRedo_; }
 
     // The reader's side, in input order: the bytes after the header as they are read, and the
     // end of the input. The record that holds the byte that tells is whole only after an ASCII
