@@ -131,7 +131,7 @@ function showFailure(error, sink) {
 }
 
 // Where the result goes: the file the person chooses, where the browser can write one as it is
-// made; else, or when the person closes the save box, a download.
+// made; else a download. Null when the person closes the save box: that is their "no".
 async function chooseSink(name, report) {
     const type = report ? 'text/plain' : 'text/csv';
     if (typeof window.showSaveFilePicker === 'function') {
@@ -141,8 +141,9 @@ async function chooseSink(name, report) {
                 types: [{ description: report ? 'Prospetti di pagamento' : 'Elenco CSV', accept: { [type]: [report ? '.txt' : '.csv'] } }],
             });
             return new FileSink(handle);
-        } catch {
-            // No file chosen, or a browser that may not use the box here: a download.
+        } catch (e) {
+            if (e?.name === 'AbortError') return null;
+            // A browser that may not use the box here: a download.
         }
     }
     const sink = new DownloadSink(`${type};charset=utf-8`, settings().downloadLimit ?? kDownloadLimit);
@@ -180,6 +181,12 @@ async function compute(file) {
     setRunning(true);
     $('list-progress').value = 0;
     const sink = await chooseSink(resultName(file, report), report);
+    if (!sink) {
+        say('Nessun file scelto: elenco non calcolato.');
+        job = null;
+        setRunning(false);
+        return;
+    }
     say(`Calcolo di ${file.name} in corso…`);
     // The name stands in the tool's messages; one that begins with "-" would read as an option.
     const name = file.name.startsWith('-') ? `./${file.name}` : file.name;

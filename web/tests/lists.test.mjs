@@ -338,6 +338,26 @@ describe('lists', () => {
             assert.ok(saved.writes > 20, `written as it was made (${saved.writes} writes)`);
         });
 
+        test('the save box closed without a file: nothing computed, nothing offered; the next run goes on', async () => {
+            const page = await openAnyPage(session, {
+                hash: '#elenchi',
+                init: [() => {
+                    window.boxes = 0;
+                    window.showSaveFilePicker = async () => {
+                        if (++window.boxes === 1) throw new DOMException('closed', 'AbortError');
+                        return (await navigator.storage.getDirectory()).getFileHandle('dopo.csv', { create: true });
+                    };
+                }, null],
+            });
+            await computeList(page, sample);
+            assert.equal(await page.textContent('#list-status'), 'Nessun file scelto: elenco non calcolato.');
+            assert.equal(await page.isVisible('#list-download-box'), false);
+            assert.equal(await page.isVisible('#list-error'), false);
+            await computeList(page, sample);
+            assert.match(await page.textContent('#list-status'), /salvato in dopo\.csv: tutte le righe accettate/);
+            assert.equal(await page.isVisible('#list-download-box'), false);
+        });
+
         test('Annulla during a run: the workers end, the file is left as it was, the next run is whole', async () => {
             const page = await openAnyPage(session, { hash: '#elenchi', init: [gatedBox, 3] });
             await page.evaluate(() => { window.useBox = true; });
