@@ -41,6 +41,7 @@ struct ListStart {
 struct ListError {
     long line = 1;
     std::string message;
+    bool separatorUnknown = false;  // the list's numbers do not tell its decimal separator
 };
 
 // UTF-16, with a byte-order mark or without one (ASCII text with every other byte 0).
@@ -181,8 +182,8 @@ std::optional<ListError> DecideSeparator(const Options &options, CsvReader &read
                     list.header.line,
                     "i numeri dell'elenco non dicono quale sia il separatore decimale (\"" + shown +
                         "\" alla riga " + std::to_string(told.ambiguousLine) +
-                        " pu\u00F2 essere letto in due modi): indicarlo con --decimal , "
-                        "o --decimal ."};
+                        " pu\u00F2 essere letto in due modi): " + options.separatorAdvice,
+                    true};
             } else {
                 choice = {options.separator, SeparatorSource::kSystem, false};
             }
@@ -301,7 +302,7 @@ namespace {
 
 // Writes a failure of the whole list.
 void Fail(const ListError &error, std::string_view name, std::FILE *errors, MessageSink *messages) {
-    const ListMessage message{error.line, 0, error.message, true};
+    const ListMessage message{error.line, 0, error.message, true, error.separatorUnknown};
     std::fputs(MessageLine(name, message).c_str(), errors);
     if (messages != nullptr) {
         messages->Message(message);

@@ -44,6 +44,8 @@ struct Options {
     std::string pdf;                               // the PDF of the reports; none when empty
     bool version = false;                          // -V: print the version and stop
     bool help = false;                             // -h: print the usage and stop
+    // How the message of a list whose numbers do not tell its separator says to give one.
+    std::string separatorAdvice = "indicarlo con --decimal , o --decimal .";
 };
 
 // Exit statuses.

@@ -14,6 +14,9 @@ struct ListMessage {
     long column = 0;     // in characters from 1; 0 when the message is about the whole line
     std::string text;    // UTF-8
     bool fatal = false;  // the list cannot be read on after it
+    // The list's numbers do not tell its decimal separator, and none was given: the header's
+    // message, which asks for one.
+    bool separatorUnknown = false;
 };
 
 // "tributello-batch: NAME:LINE:COLUMN: TEXT\n", without ":COLUMN" for column 0: appended to

@@ -412,6 +412,24 @@ TEST(Batch, MessagesAsData) {
     EXPECT_FALSE(gathered.messages[0].fatal);
     EXPECT_TRUE(gathered.messages.back().fatal);
     EXPECT_EQ(gathered.messages.back().text, "virgolette aperte qui e mai chiuse");
+    EXPECT_FALSE(gathered.messages.back().separatorUnknown);
+
+    // A list whose numbers do not tell its separator: the message says so as data, and asks for
+    // one as the front end says.
+    Gathered asked;
+    options.separatorFromSystem = true;
+    options.separatorAdvice = "sceglierlo qui sotto";
+    in = FileHolding(ReadFile(std::string(TRIBUTELLO_FAULTS_DIR "/") + "ambiguous-decimals.csv"));
+    out = TemporaryFile();
+    err = TemporaryFile();
+    EXPECT_EQ(batch::Run(options, in, "elenco.csv", out, err, nullptr, &asked), kFailed);
+    std::fclose(in);
+    std::fclose(out);
+    std::fclose(err);
+    ASSERT_EQ(asked.messages.size(), 1u);
+    EXPECT_TRUE(asked.messages[0].separatorUnknown);
+    EXPECT_TRUE(asked.messages[0].text.ends_with("in due modi): sceglierlo qui sotto"))
+        << asked.messages[0].text;
 }
 
 // The list's own numbers tell its separator: the first that tells, in a numeric column, within

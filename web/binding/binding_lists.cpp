@@ -57,7 +57,7 @@ std::vector<char> in;            // what the host put for the next call
 std::string_view out;            // the bytes the last call gave
 std::string outText;             // where `out` points when a call composed its bytes
 std::string messageBytes;        // the texts of the last call's messages
-std::vector<int> messageFields;  // count, then line, column, text, length, whole, length
+std::vector<int> messageFields;  // count, then line, column, text, length, whole, length, kind
 int stats[6];                    // a block's or the run's RunStats, as tb_list_stats gives them
 
 // Collects what the tool writes to its message stream.
@@ -82,14 +82,16 @@ private:
     std::FILE *file_;
 };
 
-// Adds a message: its line and column, its text, and its line as written.
-void KeepMessage(long line, long column, std::string_view text, std::string_view whole) {
+// Adds a message: its line and column, its text, its line as written, and 1 where it asks for the
+// decimal separator that the list's numbers do not tell (else 0).
+void KeepMessage(long line, long column, std::string_view text, std::string_view whole,
+                 bool separatorUnknown = false) {
     ++messageFields[0];
     messageFields.insert(
         messageFields.end(),
         {static_cast<int>(line), static_cast<int>(column), static_cast<int>(messageBytes.size()),
          static_cast<int>(text.size()), static_cast<int>(messageBytes.size() + text.size()),
-         static_cast<int>(whole.size())});
+         static_cast<int>(whole.size()), separatorUnknown ? 1 : 0});
     messageBytes.append(text);
     messageBytes.append(whole);
 }
@@ -101,7 +103,7 @@ void KeepMessages(const std::vector<batch::ListMessage> &messages, const std::st
     for (const batch::ListMessage &message : messages) {
         std::string whole = batch::MessageLine(name, message);
         whole.pop_back();  // its line feed
-        KeepMessage(message.line, message.column, message.text, whole);
+        KeepMessage(message.line, message.column, message.text, whole, message.separatorUnknown);
     }
 }
 
@@ -165,8 +167,9 @@ EMSCRIPTEN_KEEPALIVE const int *tb_list_stats() {
 }
 
 // Opens a list as tributello-batch would: the input buffer holds `count` lengths (32-bit), then
-// as many UTF-8 texts: the system's decimal symbol, then the command line; the date is the
-// default of --date. The input is the host's (binding_io.h). `encoding`
+// as many UTF-8 texts: the system's decimal symbol, how a list whose numbers do not tell its
+// separator is asked for one (empty: as the tool asks, with --decimal), then the command line;
+// the date is the default of --date. The input is the host's (binding_io.h). `encoding`
 // is the list's when known (0 UTF-8, 1 Windows-1252; the workers that only do rows are told it
 // by the one that opened the list first), -1 to tell it as the tool does. Gives -1 when the
 // list is open, its output's first bytes in the output buffer; else the run is over, with this
@@ -193,6 +196,10 @@ EMSCRIPTEN_KEEPALIVE int tb_list_open(int count, int year, int month, int day, i
     }
     const std::string symbol = args.front();
     args.erase(args.begin());
+    const std::string advice = args.empty() ? std::string() : args.front();
+    if (!args.empty()) {
+        args.erase(args.begin());
+    }
     auto options = batch::ParseArguments(args, model::SeparatorOf(symbol), Date{year, month, day},
                                          1, errors.File());
     if (!options) {
@@ -209,6 +216,9 @@ EMSCRIPTEN_KEEPALIVE int tb_list_open(int count, int year, int month, int day, i
     }
     if (encoding >= 0) {
         options->encoding = encoding == 0 ? batch::Encoding::kUtf8 : batch::Encoding::kCp1252;
+    }
+    if (!advice.empty()) {
+        options->separatorAdvice = advice;
     }
     const std::string name = options->file == "-" ? "(standard input)" : options->file;
     if (const int error = web::OpenInput(options->file)) {
@@ -240,6 +250,18 @@ EMSCRIPTEN_KEEPALIVE int tb_list_open(int count, int year, int month, int day, i
 // How the open list is read: 0 UTF-8, 1 Windows-1252.
 EMSCRIPTEN_KEEPALIVE int tb_list_encoding() {
     return list && list->context.input == batch::Encoding::kCp1252 ? 1 : 0;
+}
+
+// The open list's decimal separator, and where it comes from: the separator's byte, plus 256 when
+// the list's own numbers told it, 512 when it is the system's (the page's choice), 0 when given.
+EMSCRIPTEN_KEEPALIVE int tb_list_separator() {
+    if (!list) {
+        return 0;
+    }
+    const int source = list->context.source == batch::SeparatorSource::kList     ? 256
+                       : list->context.source == batch::SeparatorSource::kSystem ? 512
+                                                                                 : 0;
+    return static_cast<unsigned char>(list->context.decimal) + source;
 }
 
 // Cuts the next block of whole records from the open list: 0 at the end of the list; 1 with the

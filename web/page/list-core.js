@@ -17,6 +17,12 @@ const decoder = new TextDecoder();
 // The fields of a RunStats, in the order the module gives them.
 export const kStats = ['rows', 'accepted', 'refused', 'firstRefusedLine', 'notANumber', 'otherSeparatorReads'];
 
+// What tb_list_separator gives: the separator's byte, plus 256 (told by the list) or 512 (the
+// system's).
+function separatorOf(value) {
+    return { symbol: String.fromCharCode(value & 255), source: ['option', 'list', 'system'][value >> 8] };
+}
+
 class ListModule {
     #m;
 
@@ -44,8 +50,10 @@ class ListModule {
         return bytes;
     }
 
-    // The messages of the last call: {line, column, text, whole} each; line and column 0 where
-    // the message names none, `whole` the line as the tool writes it. At most `most`.
+    // The messages of the last call: {line, column, text, whole, separatorUnknown} each; line
+    // and column 0 where the message names none, `whole` the line as the tool writes it,
+    // `separatorUnknown` where it asks for the decimal separator that the list's numbers do not
+    // tell. At most `most`.
     #messages(most = Infinity) {
         const m = this.#m;
         const fields = new Int32Array(m.HEAPU8.buffer, m._tb_list_messages());
@@ -54,8 +62,8 @@ class ListModule {
         const text = (at, length) => decoder.decode(m.HEAPU8.subarray(bytes + at, bytes + at + length));
         const messages = [];
         for (let i = 0; i < count; ++i) {
-            const [line, column, at, length, wholeAt, wholeLength] = fields.subarray(1 + 6 * i, 7 + 6 * i);
-            messages.push({ line, column, text: text(at, length), whole: text(wholeAt, wholeLength) });
+            const [line, column, at, length, wholeAt, wholeLength, kind] = fields.subarray(1 + 7 * i, 8 + 7 * i);
+            messages.push({ line, column, text: text(at, length), whole: text(wholeAt, wholeLength), separatorUnknown: kind === 1 });
         }
         return messages;
     }
@@ -69,12 +77,15 @@ class ListModule {
     // Opens a list as tributello-batch with `args` would, `decimalSymbol` and `date`
     // ({year, month, day}) standing for the system's separator and today; `host` gives the input
     // (web/binding/binding_io.h). `encoding` ("utf-8" or "windows-1252") is the list's when
-    // another module opened it first. Gives {status, out, messages, encoding}: status -1 while
-    // the list is open, `out` its output's first bytes; else the tool's exit status.
-    open({ args, decimalSymbol, date, host, encoding = null }) {
+    // another module opened it first. Gives {status, out, messages, encoding, separator}: status
+    // -1 while the list is open, `out` its output's first bytes; else the tool's exit status.
+    // `separator` is {symbol, source}: source "list" where the list's numbers told it, "system"
+    // where it is `decimalSymbol`, "option" where `args` gave it. `separatorAdvice` ends the
+    // message of a list whose numbers do not tell its separator, in place of the tool's "--decimal".
+    open({ args, decimalSymbol, date, host, encoding = null, separatorAdvice = '' }) {
         const m = this.#m;
         m.host = host;
-        const texts = [decimalSymbol, ...args].map((text) => encoder.encode(text));
+        const texts = [decimalSymbol, separatorAdvice, ...args].map((text) => encoder.encode(text));
         const bytes = new Uint8Array(4 * texts.length + texts.reduce((sum, t) => sum + t.length, 0));
         const view = new DataView(bytes.buffer);
         let at = 4 * texts.length;
@@ -91,6 +102,7 @@ class ListModule {
             out: this.#out(),
             messages: this.#messages(),
             encoding: ['utf-8', 'windows-1252'][m._tb_list_encoding()],
+            separator: separatorOf(m._tb_list_separator()),
         };
     }
 

@@ -14,6 +14,8 @@ const kProgram = 'tributello-batch: ';
 
 // The run in progress: {file, controller, refusal}; null between runs.
 let job = null;
+// The file of the last run whose numbers did not tell its decimal separator: the person is asked.
+let untold = null;
 let downloadUrl = null;
 
 // What a page may set before it loads, as the tests do: {workers, downloadLimit}.
@@ -51,6 +53,7 @@ function revokeDownload() {
 
 function resetResult() {
     $('list-error').hidden = true;
+    $('list-choose').hidden = true;
     $('list-download-box').hidden = true;
     $('list-refused-box').hidden = true;
     $('list-refused').replaceChildren();
@@ -92,20 +95,39 @@ function showRefused(refused, refusedCount) {
     $('list-refused-box').hidden = false;
 }
 
+const withArticle = (symbol) => (symbol === ',' ? 'la virgola' : 'il punto');
+
+// Which separator read the list, where that is not simply the page's choice.
+function separatorNote(separator) {
+    if (separator?.source === 'list' && separator.symbol !== decimalSeparator()) {
+        return ` I numeri dell'elenco sono scritti con ${withArticle(separator.symbol)} come separatore decimale: letti così.`;
+    }
+    if (separator?.source === 'option') {
+        return ` Letto con ${withArticle(separator.symbol)} come separatore decimale.`;
+    }
+    return '';
+}
+
 function showResult(file, sink, result, seconds) {
-    const { status, encoding, refused, stats, messages, hint } = result;
+    const { status, encoding, refused, stats, messages, hint, separator } = result;
     if (status === 2) {
         // A broken file, a missing column, a bad option: the tool's own message names the line.
         fail(shown(messages).join('\n') || 'Il file non si può leggere.');
         say('Elenco non calcolato.');
+        if (messages.some((message) => message.separatorUnknown)) {
+            // Its numbers read two ways ("4,750"): the person says which, for this list.
+            untold = file;
+            $('list-choose').hidden = false;
+        }
         return;
     }
     const saved = sink instanceof FileSink ? ` e salvato in ${sink.name}` : '';
     if (sink instanceof DownloadSink) offerDownload(sink.blob, sink.name);
     const read = encoding === 'windows-1252' ? ' Il file era in Windows-1252: il risultato è in UTF-8.' : '';
+    const note = `${separatorNote(separator)}${read}`;
     say(stats.refused === 0
-        ? `Elenco calcolato in ${seconds.toFixed(1)} s${saved}: tutte le righe accettate.${read}`
-        : `Elenco calcolato in ${seconds.toFixed(1)} s${saved}: ${stats.refused} ${stats.refused === 1 ? 'riga rifiutata' : 'righe rifiutate'}.${read}`);
+        ? `Elenco calcolato in ${seconds.toFixed(1)} s${saved}: tutte le righe accettate.${note}`
+        : `Elenco calcolato in ${seconds.toFixed(1)} s${saved}: ${stats.refused} ${stats.refused === 1 ? 'riga rifiutata' : 'righe rifiutate'}.${note}`);
     // Most rows are no number with this separator and the other would read them: the section
     // offers to switch.
     if (hint) $('elenchi').dispatchEvent(new CustomEvent('separator-hint', { detail: { separator: hint } }));
@@ -158,7 +180,10 @@ function refuse(file) {
     fail(job.refusal);
 }
 
-async function compute(file) {
+// Computes `file`. The list's own numbers tell its decimal separator, the page's choice serving
+// where they tell nothing, as the desktop's regional settings serve the tool; `decimal`, where
+// given, is the person's word for this list (asked when its numbers read two ways).
+async function compute(file, decimal = null) {
     if (job) {
         refuse(file);
         return;
@@ -191,13 +216,15 @@ async function compute(file) {
     // The name stands in the tool's messages; one that begins with "-" would read as an option.
     const name = file.name.startsWith('-') ? `./${file.name}` : file.name;
     // The result is UTF-8, whatever the list's encoding.
-    const args = ['--separator', separator, '--date', date, '--output-encoding', 'utf-8'];
+    const args = ['--date', date, '--output-encoding', 'utf-8'];
+    if (decimal) args.push('--separator', decimal);
     if (report) args.push('--report');
     args.push('--', name);
     const started = performance.now();
     try {
         const result = await runList({
             file, args, decimalSymbol: separator, date: localDate(), sink,
+            separatorAdvice: 'sceglierlo qui sotto',
             workers: settings().workers, signal: current.controller.signal,
             onProgress: (done) => { $('list-progress').value = done; },
         });
@@ -224,6 +251,9 @@ export function startLists() {
         compute($('list-file').files[0]);
     });
     $('list-cancel').addEventListener('click', () => job?.controller.abort());
+    for (const [id, symbol] of [['list-choose-comma', ','], ['list-choose-point', '.']]) {
+        $(id).addEventListener('click', () => untold && compute(untold, symbol));
+    }
     addEventListener('pagehide', revokeDownload);
     const drop = $('drop');
     drop.addEventListener('dragover', (event) => {

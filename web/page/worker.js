@@ -11,11 +11,11 @@ let host = null;
 const spares = [];  // the blocks' buffers, given back once their rows are done
 
 const answers = {
-    async open({ file, args, decimalSymbol, date, wasm }) {
+    async open({ file, args, decimalSymbol, date, wasm, separatorAdvice }) {
         lists = await loadLists(moduleOptions(wasm));
         host = fileHost(file);
-        const { status, out, messages, encoding } = lists.open({ args, decimalSymbol, date, host });
-        return [{ type: 'opened', status, head: out, messages, encoding }, [out.buffer]];
+        const { status, out, messages, encoding, separator } = lists.open({ args, decimalSymbol, date, host, separatorAdvice });
+        return [{ type: 'opened', status, head: out, messages, encoding, separator }, [out.buffer]];
     },
     next({ spare }) {
         if (spare) spares.push(spare);

@@ -96,7 +96,7 @@ describe('axe-core on every state', () => {
         await assertNoViolations(page, 'the information box on a phone');
     });
 
-    test('Elenchi CSV: empty, every row accepted, refused rows, a broken file, while running, the offer to switch', async () => {
+    test('Elenchi CSV: empty, every row accepted, refused rows, a broken file, a separator asked for, while running, the offer to switch', async () => {
         const page = await openPage(session, { viewport: kWide, hash: '#elenchi' });
         await assertNoViolations(page, 'the empty list section');
         const run = async (file) => {
@@ -120,6 +120,13 @@ describe('axe-core on every state', () => {
         await run(broken);
         assert.equal(await page.isVisible('#list-error'), true);
         await assertNoViolations(page, 'a list that cannot be read');
+
+        const ambiguous = path.join(work, 'ambiguo.csv');
+        fs.writeFileSync(ambiguous, 'nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;mesi\n' +
+            'A;B;C;1000;5;4,750;0;100;12\n');
+        await run(ambiguous);
+        assert.equal(await page.isVisible('#list-choose'), true);
+        await assertNoViolations(page, 'a list whose numbers read two ways, and the question');
 
         // The offer to read the list with the other separator, on the list code's hint.
         await page.evaluate(() => document.getElementById('elenchi')

@@ -17,6 +17,7 @@ import { openPage as openAnyPage, root, startBrowser } from './support.mjs';
 const nativeBuild = process.env.TRIBUTELLO_NATIVE_BUILD ?? path.join(root, 'build');
 const nativeTool = path.join(nativeBuild, 'batch', 'tributello-batch');
 const sample = path.join(root, 'samples', 'immobili.csv');
+const kHeader = 'nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;mesi\n';
 
 let session;
 let work;
@@ -30,15 +31,12 @@ after(async () => {
     if (work) fs.rmSync(work, { recursive: true, force: true });
 });
 
-// The list section with `settings` for the list (workers, downloadLimit), and without the save
-// box, whose dialog no headless browser answers: the result is a download.
+// The list section with `settings` for the list (workers, downloadLimit); without a save box,
+// as every page of openAnyPage: the result is a download.
 function openPage(session, options = {}, settings = {}) {
     return openAnyPage(session, {
         ...options,
-        init: [(given) => {
-            window.showSaveFilePicker = undefined;
-            globalThis.tributelloLists = given;
-        }, settings],
+        init: [(given) => { globalThis.tributelloLists = given; }, settings],
     });
 }
 
@@ -405,20 +403,36 @@ describe('lists', () => {
         });
     });
 
-    test('most rows no number with "," but read with ".": the section is told the other separator', async () => {
+    test('the list\'s own numbers tell its separator; the page\'s choice serves where they tell nothing', async () => {
         const page = await openPage(session, { hash: '#elenchi' });
         await page.evaluate(() => {
             window.hints = [];
             document.getElementById('elenchi').addEventListener('separator-hint', ({ detail }) => window.hints.push(detail.separator));
         });
+        // Decimal points, with "virgola" chosen: read with the point, and said so.
         const dotted = path.join(work, 'punti.csv');
         fs.writeFileSync(dotted, fs.readFileSync(sample, 'utf8').replace(/(\d),(\d)/g, '$1.$2'));
         await computeList(page, dotted);
-        assert.match(await page.textContent('#list-status'), /5 righe rifiutate/);
-        assert.deepEqual(await page.evaluate(() => window.hints), ['.']);
-        // Read with the separator it needs, the same list gives no hint.
-        await computeList(page, dotted, { separator: '.' });
-        assert.match(await page.textContent('#list-status'), /tutte le righe accettate/);
+        assert.match(await page.textContent('#list-status'), /tutte le righe accettate\. I numeri dell'elenco sono scritti con il punto/);
+        assert.deepEqual(await download(page), native(dotted, ['--date', '2006-05-15', '--output-encoding', 'utf-8']).out);
+        // Numbers that read two ways ("4,750"): nothing is guessed; the person says which.
+        const ambiguous = path.join(work, 'ambiguo.csv');
+        fs.writeFileSync(ambiguous, `${kHeader}A;B;C;1000;5;4,750;0;100;12\n`);
+        await computeList(page, ambiguous, { separator: '.' });
+        assert.match(await page.textContent('#list-error'), /"4,750" alla riga 2 può essere letto in due modi\): sceglierlo qui sotto$/);
+        assert.equal(await page.isVisible('#list-choose'), true);
+        assert.equal(await page.isVisible('#list-download-box'), false);
+        await page.click('#list-choose-comma');
+        await page.waitForFunction(() => /calcolato/.test(document.getElementById('list-status').textContent));
+        assert.match(await page.textContent('#list-status'), /tutte le righe accettate\. Letto con la virgola come separatore decimale\./);
+        assert.equal(await page.isVisible('#list-choose'), false);
+        assert.deepEqual(await download(page), native(ambiguous, ['--decimal', ',', '--date', '2006-05-15']).out);
+        // Whole numbers for 2 MiB, then decimal points in most rows, with "virgola" chosen: most
+        // rows are no number, and the section is told the other separator.
+        const late = path.join(work, 'tardi.csv');
+        fs.writeFileSync(late, kHeader + 'A;B;C;1000;5;7;0;100;12\n'.repeat(100000) + 'A;B;C;1000.50;5;7;0;100;12\n'.repeat(120000));
+        await computeList(page, late);
+        assert.match(await page.textContent('#list-status'), /120000 righe rifiutate/);
         assert.deepEqual(await page.evaluate(() => window.hints), ['.']);
     });
 

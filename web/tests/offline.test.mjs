@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import { serve } from '../serve.mjs';
 import { buildSite } from '../tools/site.mjs';
-import { assertNoViolations, chromiumPath, kArgs, pageFiles, root, site, startBrowser } from './support.mjs';
+import { assertNoViolations, chromiumPath, kArgs, pageFiles, root, site, startBrowser, withoutSaveBox } from './support.mjs';
 
 const sample = path.join(root, 'samples', 'immobili.csv');
 const workedExample = {
@@ -42,7 +42,7 @@ const ready = (page) => page.waitForFunction(() => document.documentElement.data
 
 // A first visit in a context of its own, until the service worker controls the page.
 async function visit(browser, address) {
-    const context = await browser.newContext({ locale: 'it-IT', acceptDownloads: true });
+    const context = await withoutSaveBox(await browser.newContext({ locale: 'it-IT', acceptDownloads: true }));
     const page = await context.newPage();
     page.failures = [];
     page.on('pageerror', (error) => page.failures.push(error));
@@ -127,7 +127,7 @@ describe('offline', () => {
     });
 
     test('a list whose worker cannot be loaded: the message, and the status agrees', async () => {
-        const context = await session.browser.newContext({ locale: 'it-IT', serviceWorkers: 'block' });
+        const context = await withoutSaveBox(await session.browser.newContext({ locale: 'it-IT', serviceWorkers: 'block' }));
         const page = await context.newPage();
         await page.route(/\/worker\.[0-9a-f]+\.js$/, (route) => route.abort('internetdisconnected'));
         await page.goto(`${session.address}#elenchi`);

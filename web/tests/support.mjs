@@ -52,10 +52,19 @@ export async function startBrowser() {
     };
 }
 
+// Takes the save box away from the pages of `context`: no headless browser answers its dialog
+// (Chromium's closes at once, which the page takes as the person's "no"), so a list's result is
+// a download. Returns the context.
+export async function withoutSaveBox(context) {
+    await context.addInitScript(() => { window.showSaveFilePicker = undefined; });
+    return context;
+}
+
 // A new page with its own context: `locale` is the browser's language, `viewport` its size;
-// `init` (a function and its argument) runs in the page before its scripts.
+// `init` (a function and its argument) runs in the page before its scripts. The page has no save
+// box (withoutSaveBox) unless `init` gives one.
 export async function openPage(session, { locale = 'it-IT', viewport = { width: 1000, height: 700 }, hash = '', hasTouch = false, init = null } = {}) {
-    const context = await session.browser.newContext({ locale, viewport, hasTouch, acceptDownloads: true });
+    const context = await withoutSaveBox(await session.browser.newContext({ locale, viewport, hasTouch, acceptDownloads: true }));
     if (init) await context.addInitScript(...init);
     const page = await context.newPage();
     const failures = [];

@@ -331,7 +331,8 @@ describe('decimal separator, chosen in the page', () => {
 
 describe('the offer to switch separator in the list section', () => {
     // The list code's hint, as it sends it when most rows fail as no number with the separator
-    // chosen and the other one would read them: here a list written with full stops.
+    // chosen and the other one would read them (a list whose first 2 MiB tell nothing), sent here
+    // by hand after a list written with full stops, which its own numbers tell.
     test('shown on the hint, it switches both sections and computes the list again', async () => {
         const list = path.join(os.tmpdir(), `tributello-punto-${process.pid}.csv`);
         fs.writeFileSync(list, fs.readFileSync(path.join(root, 'samples', 'immobili.csv'), 'utf8').replace(/(\d),(\d)/g, '$1.$2'));
@@ -339,12 +340,13 @@ describe('the offer to switch separator in the list section', () => {
             const page = await openPage(session, { hash: '#elenchi' });
             await page.setInputFiles('#list-file', list);
             await page.click('#list-run');
-            await page.waitForFunction(() => /righe rifiutate/.test(document.getElementById('list-status').textContent));
+            await page.waitForFunction(() => /scritti con il punto/.test(document.getElementById('list-status').textContent));
             await page.evaluate(() => document.getElementById('elenchi')
                 .dispatchEvent(new CustomEvent('separator-hint', { detail: { separator: '.' } })));
             assert.equal(await page.textContent('#list-switch-text'), "Leggere l'elenco con il punto come separatore decimale?");
             await page.click('#list-switch-button');
-            await page.waitForFunction(() => /tutte le righe accettate/.test(document.getElementById('list-status').textContent));
+            // Computed again, the point now the page's choice too.
+            await page.waitForFunction(() => /tutte le righe accettate\.$/.test(document.getElementById('list-status').textContent));
             assert.equal(await page.isVisible('#list-switch'), false);
             assert.equal(await page.isChecked('input[name="list-decimal"][value="."]'), true);
             assert.equal(await page.isChecked('input[name="decimal"][value="."]'), true);
