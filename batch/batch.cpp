@@ -154,7 +154,7 @@ Encoding TellEncoding(CsvReader &reader, EncodingWatch &watch) {
             break;
         }
         const std::size_t pending = reader.Pending().size();
-        reader.ReadMore(std::min(2 * pending + (1 << 16), kEncodingWindow + 16));
+        reader.ReadMore(std::min(2 * pending + (1 << 16), kEncodingWindow));
         watch.Look(reader.Pending(), 0);
     }
     return *watch.Told();

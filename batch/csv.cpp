@@ -455,16 +455,18 @@ bool CsvReader::Fill() {
     if (end_ == buffer_.size()) {
         buffer_.resize(buffer_.size() * 2);  // a record longer than the block
     }
-    const long got = ReadAvailable(input_, buffer_.data() + end_, buffer_.size() - end_);
+    const std::size_t got = Read(buffer_.data() + end_, buffer_.size() - end_);
+    end_ += got;
+    return got > 0;
+}
+
+std::size_t CsvReader::Read(char *into, std::size_t size) {
+    const long got = ReadAvailable(input_, into, size);
     if (got < 0) {
         throw CsvError(line_, std::string("errore di lettura: ") + std::strerror(errno));
     }
-    end_ += static_cast<std::size_t>(got);
-    if (got == 0) {
-        eof_ = true;
-        return false;
-    }
-    return true;
+    eof_ = got == 0;
+    return static_cast<std::size_t>(got);
 }
 
 std::size_t CsvReader::Take(char *into, std::size_t size) {
@@ -472,12 +474,7 @@ std::size_t CsvReader::Take(char *into, std::size_t size) {
     std::memcpy(into, buffer_.data() + position_, taken);
     position_ += taken;
     if (taken == 0 && !eof_) {
-        const long got = ReadAvailable(input_, into, size);
-        if (got < 0) {
-            throw CsvError(line_, std::string("errore di lettura: ") + std::strerror(errno));
-        }
-        taken = static_cast<std::size_t>(got);
-        eof_ = got == 0;
+        taken = Read(into, size);
     }
     return taken;
 }

@@ -162,6 +162,8 @@ public:
 
 private:
     bool Fill();
+    // What the input has at once, into `into` (ReadAvailable); 0 at its end, which sets eof_.
+    std::size_t Read(char *into, std::size_t size);
     void SkipEmptyLines();
 
     std::FILE *input_;

@@ -279,28 +279,27 @@ bool BlockWriter::Write(const Block &block) {
         return false;
     }
     if (redo) {
-        redone_.Clear();
-        DoBlock(Redo(), block.Bytes(), block.firstLine, block.overlongLine, redone_);
-        return WriteResult(redone_);
+        return WriteRedone(block.Bytes(), block.firstLine, block.overlongLine);
     }
     return WriteResult(block.result);
 }
 
-RowStage &BlockWriter::Redo() {
+// A block done again with the run's context, now that the encoding is told, and written.
+bool BlockWriter::WriteRedone(std::string_view records, long firstLine, long overlongLine) {
     if (!redo_) {
         redo_.emplace(choice_->Current());
     }
-    return *redo_;
+    redone_.Clear();
+    DoBlock(*redo_, records, firstLine, overlongLine, redone_);
+    return WriteResult(redone_);
 }
 
-// The blocks kept while the encoding was open, done again now that it is told.
+// The blocks kept while the encoding was open.
 bool BlockWriter::WriteKept() {
     std::vector<Kept> kept;
     kept.swap(kept_);
     for (const Kept &block : kept) {
-        redone_.Clear();
-        DoBlock(Redo(), block.records, block.firstLine, block.overlongLine, redone_);
-        if (!WriteResult(redone_)) {
+        if (!WriteRedone(block.records, block.firstLine, block.overlongLine)) {
             return false;
         }
     }

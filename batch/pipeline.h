@@ -164,7 +164,7 @@ private:
     };
     bool WriteResult(const BlockResult &result);
     bool WriteKept();
-    RowStage &Redo();
+    bool WriteRedone(std::string_view records, long firstLine, long overlongLine);
     bool WriteFailed();
 
     std::FILE *output_;
