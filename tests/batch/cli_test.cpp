@@ -649,7 +649,7 @@ TEST_F(Cli, MemoryDoesNotGrowWithTheJobs) {
 }
 
 // Reads from `fd` into `text` until it holds `lines` line feeds, the input ends or `seconds` pass;
-// false when the time ran out.
+// whether it holds them.
 bool ReadLines(int fd, std::string &text, std::size_t lines, int seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) < lines) {
@@ -662,11 +662,11 @@ bool ReadLines(int fd, std::string &text, std::size_t lines, int seconds) {
         char block[4096];
         const ssize_t got = read(fd, block, sizeof block);
         if (got <= 0) {
-            return true;
+            break;
         }
         text.append(block, static_cast<std::size_t>(got));
     }
-    return true;
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines;
 }
 
 // A list that comes slowly through a pipe is answered as it comes: its rows as soon as its

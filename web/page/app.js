@@ -12,7 +12,7 @@
 // - the report area and Inform. are reached by Tab, and a new report is announced.
 import { loadCore, localDate } from './core.js';
 import { boxIsOpen, informationBox, inputErrorBox, warningBox } from './dialogs.js';
-import { chooseSeparator, decimalSeparator, separatorEvents, separatorName, startSeparatorChoice } from './separator.js';
+import { chooseSeparator, decimalSeparator, separatorEvents, separatorName, separatorWithArticle, startSeparatorChoice } from './separator.js';
 import { startStatusLine, stopClock } from './statusline.js';
 import { startLists } from './lists.js';
 
@@ -376,13 +376,12 @@ showSection();
 function startSeparatorOffer() {
     const offer = $('list-switch');
     let other = null;
-    const withArticle = (symbol) => (symbol === ',' ? 'la virgola' : 'il punto');
     $('elenchi').addEventListener('separator-hint', ({ detail }) => {
         other = detail.separator;
         if (other === decimalSeparator() || !separatorName(other)) return;
         $('list-switch-text').textContent =
-            `Leggere l'elenco con ${withArticle(other)} come separatore decimale?`;
-        $('list-switch-button').textContent = `Usa ${withArticle(other)} e ricalcola`;
+            `Leggere l'elenco con ${separatorWithArticle(other)} come separatore decimale?`;
+        $('list-switch-button').textContent = `Usa ${separatorWithArticle(other)} e ricalcola`;
         offer.hidden = false;
     });
     $('list-switch-button').addEventListener('click', () => {

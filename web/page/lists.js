@@ -7,7 +7,7 @@
 import { localDate } from './core.js';
 import { runList, SinkError } from './list-job.js';
 import { DownloadSink, FileSink, kDownloadLimit, sizeText, TooBigError } from './list-sinks.js';
-import { decimalSeparator } from './separator.js';
+import { decimalSeparator, separatorWithArticle } from './separator.js';
 
 const $ = (id) => document.getElementById(id);
 const kProgram = 'tributello-batch: ';
@@ -95,15 +95,13 @@ function showRefused(refused, refusedCount) {
     $('list-refused-box').hidden = false;
 }
 
-const withArticle = (symbol) => (symbol === ',' ? 'la virgola' : 'il punto');
-
 // Which separator read the list, where that is not simply the page's choice.
 function separatorNote(separator) {
     if (separator?.source === 'list' && separator.symbol !== decimalSeparator()) {
-        return ` I numeri dell'elenco sono scritti con ${withArticle(separator.symbol)} come separatore decimale: letti così.`;
+        return ` I numeri dell'elenco sono scritti con ${separatorWithArticle(separator.symbol)} come separatore decimale: letti così.`;
     }
     if (separator?.source === 'option') {
-        return ` Letto con ${withArticle(separator.symbol)} come separatore decimale.`;
+        return ` Letto con ${separatorWithArticle(separator.symbol)} come separatore decimale.`;
     }
     return '';
 }

@@ -8,6 +8,7 @@
 //   chooseSeparator(symbol)     makes "," or "." the choice, everywhere in the page
 //   separatorEvents             dispatches "change" (event.detail.separator) after each change
 //   separatorName(symbol)       "virgola" or "punto"
+//   separatorWithArticle(symbol) "la virgola" or "il punto"
 
 const kStorageKey = 'tributello.separatore';
 const kNames = { ',': 'virgola', '.': 'punto' };
@@ -38,6 +39,10 @@ export function decimalSeparator() {
 
 export function separatorName(symbol) {
     return kNames[symbol];
+}
+
+export function separatorWithArticle(symbol) {
+    return symbol === ',' ? 'la virgola' : 'il punto';
 }
 
 export function chooseSeparator(symbol) {
