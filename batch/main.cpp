@@ -131,8 +131,13 @@ int Main(const std::vector<std::string> &arguments, int &argc, char **argv) {
 #if TRIBUTELLO_BATCH_PDF
     std::unique_ptr<batch::PdfPages> pdfPages;
     if (!options->pdf.empty()) {
-        batch::StartPdfApplication(argc, argv);
-        pdfPages = std::make_unique<batch::PdfPages>(pdf.File());
+        std::string error;
+        pdfPages = batch::OpenPdfPages(argc, argv, pdf.File(), error);
+        if (!pdfPages) {
+            std::fprintf(stderr, "tributello-batch: --pdf: %s\n", error.c_str());
+            batch::FinishTargets(false, output, pdf, stderr);
+            return batch::kFailed;
+        }
         pages = pdfPages.get();
     }
 #else

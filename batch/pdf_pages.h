@@ -2,12 +2,12 @@
 // The PDF of --pdf: the report of every accepted row on a page of its own, drawn by the printing
 // code of the window (print/report_printer.h) through Qt's PDF writer, so that each page is the
 // page the Print command prints. The fonts are embedded: the text can be searched and copied.
+//
+// The writer is a part of its own (pdf_writer.cpp, a shared object beside the program), loaded
+// only when a run asks for a PDF: without --pdf the tool starts without Qt and its libraries.
 #pragma once
 
-#include <QFile>
-#include <QPainter>
-#include <QPdfWriter>
-
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -17,26 +17,19 @@ namespace tributello::batch {
 
 class PdfPages : public PageSink {
 public:
-    // Writes the PDF to `file`, open for writing. Needs a QGuiApplication (the offscreen
-    // platform will do: no display is needed).
-    explicit PdfPages(std::FILE *file);
-    ~PdfPages() override;
-
-    void Page(const std::vector<std::string_view> &lines) override;
     enum class Ending { kWritten, kNoPage, kFailed };
     // Ends the document: kNoPage, with nothing written, when no row gave a page; kFailed when it
     // could not be written, with `error` saying why.
-    Ending Finish(std::string &error);
-
-private:
-    QFile file_;
-    std::unique_ptr<QPdfWriter> writer_;
-    QPainter canvas_;
-    long pages_ = 0;
+    virtual Ending Finish(std::string &error) = 0;
 };
 
-// Makes the Qt application object that the PDF needs, on the offscreen platform; kept until the
-// program ends.
-void StartPdfApplication(int &argc, char **argv);
+// Loads the writer, starts the Qt application it needs (on the offscreen platform: no display
+// is needed) and begins a PDF on `file`, open for writing. Null, with `error` saying why, when the
+// writer cannot be loaded.
+std::unique_ptr<PdfPages> OpenPdfPages(int &argc, char **argv, std::FILE *file, std::string &error);
 
 }  // namespace tributello::batch
+
+// The writer's one entry point, which OpenPdfPages looks up in it.
+extern "C" tributello::batch::PdfPages *tributello_batch_open_pdf(int &argc, char **argv,
+                                                                  std::FILE *file);

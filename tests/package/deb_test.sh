@@ -34,6 +34,7 @@ done
 expected=(
     usr/bin/tributello
     usr/bin/tributello-batch
+    usr/lib/tributello/batch/libtributello-batch-pdf.so
     usr/share/applications/tributello.desktop
     usr/share/metainfo/tributello.metainfo.xml
     usr/share/icons/hicolor/scalable/apps/tributello.svg
@@ -87,11 +88,13 @@ for program in tributello tributello-batch; do
 done
 [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/tributello" --version | head -n 1)" = "tributello $version" ] ||
     fail "tributello --version does not say $version"
-out=$("$root/usr/bin/tributello-batch" --separator , "$root/usr/share/doc/tributello/examples/immobili.csv")
+out=$("$root/usr/bin/tributello-batch" --separator , --pdf "$work/example.pdf" \
+    "$root/usr/share/doc/tributello/examples/immobili.csv")
 status=$?
 [ "$status" = 0 ] || fail "the batch tool on the example: status $status"
 grep -q '^ALFA;BETA;ABCDEF12G34H567I;1000,00;5;7;103,29;100;12;abitazione principale;631,71;103,29;315,86;315,86;51,65;ok$' <<<"$out" ||
     fail "the batch tool does not compute the example's first row"
+[ "$(head -c 5 "$work/example.pdf")" = "%PDF-" ] || fail "the batch tool wrote no PDF: its writer is not found"
 
 # What a Debian packager would be told.
 lintian --fail-on error,warning --suppress-tags binary-has-unneeded-section "$deb" 2>&1 |

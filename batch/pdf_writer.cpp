@@ -1,18 +1,39 @@
 // SPDX-License-Identifier: EUPL-1.2
-#include "pdf_pages.h"
-
+// The PDF writer of --pdf, the shared object that OpenPdfPages loads (pdf_pages.h).
+#include <QFile>
 #include <QGuiApplication>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 
+#include "pdf_pages.h"
 #include "report_printer.h"
 
 namespace tributello::batch {
 
+namespace {
+
+class QtPdfPages final : public PdfPages {
+public:
+    explicit QtPdfPages(std::FILE *file);
+    ~QtPdfPages() override;
+    void Page(const std::vector<std::string_view> &lines) override;
+    Ending Finish(std::string &error) override;
+
+private:
+    QFile file_;
+    std::unique_ptr<QPdfWriter> writer_;
+    QPainter canvas_;
+    long pages_ = 0;
+};
+
+// Makes the Qt application object that the PDF needs; kept until the program ends.
 void StartPdfApplication(int &argc, char **argv) {
     // No display: the PDF needs fonts, not a screen. Qt's own notes about the session (no
     // runtime folder, and the like) are not the tool's to print; its errors still are.
@@ -25,7 +46,7 @@ void StartPdfApplication(int &argc, char **argv) {
     static QGuiApplication application(argc, argv);
 }
 
-PdfPages::PdfPages(std::FILE *file) {
+QtPdfPages::QtPdfPages(std::FILE *file) {
     file_.open(file, QIODevice::WriteOnly);
     writer_ = std::make_unique<QPdfWriter>(&file_);
     // The page of a printer that reports no resolution of its own (kFallbackResolution), on A4
@@ -36,13 +57,13 @@ PdfPages::PdfPages(std::FILE *file) {
     writer_->setCreator(QStringLiteral("tributello-batch"));
 }
 
-PdfPages::~PdfPages() {
+QtPdfPages::~QtPdfPages() {
     if (canvas_.isActive()) {
         canvas_.end();
     }
 }
 
-void PdfPages::Page(const std::vector<std::string_view> &lines) {
+void QtPdfPages::Page(const std::vector<std::string_view> &lines) {
     if (pages_ == 0) {
         canvas_.begin(writer_.get());
         SetReportFont(canvas_, kFallbackResolution);
@@ -58,7 +79,7 @@ void PdfPages::Page(const std::vector<std::string_view> &lines) {
     ++pages_;
 }
 
-PdfPages::Ending PdfPages::Finish(std::string &error) {
+PdfPages::Ending QtPdfPages::Finish(std::string &error) {
     if (pages_ == 0) {
         return Ending::kNoPage;
     }
@@ -71,4 +92,12 @@ PdfPages::Ending PdfPages::Finish(std::string &error) {
     return Ending::kWritten;
 }
 
+}  // namespace
+
 }  // namespace tributello::batch
+
+extern "C" tributello::batch::PdfPages *tributello_batch_open_pdf(int &argc, char **argv,
+                                                                  std::FILE *file) {
+    tributello::batch::StartPdfApplication(argc, argv);
+    return new tributello::batch::QtPdfPages(file);
+}

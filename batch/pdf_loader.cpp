@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: EUPL-1.2
+// Loads the PDF writer (pdf_writer.cpp) from beside the program: where it is installed (the
+// library folder given at build time, relative to the program's own), or in the build tree, in
+// the program's own folder. Never from a path of the environment or the working folder.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf_pages.h"
+
+namespace tributello::batch {
+
+namespace {
+
+constexpr const char kWriterFile[] = "libtributello-batch-pdf.so";
+
+// The folder of the running program, from the kernel's own link to it.
+std::string ProgramFolder() {
+    std::vector<char> path(4096);
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || std::size_t(length) >= path.size()) {
+        return {};
+    }
+    std::string folder(path.data(), std::size_t(length));
+    return folder.substr(0, folder.rfind('/'));
+}
+
+}  // namespace
+
+std::unique_ptr<PdfPages> OpenPdfPages(int &argc, char **argv, std::FILE *file,
+                                       std::string &error) {
+    const std::string folder = ProgramFolder();
+    if (folder.empty()) {
+        error = "la cartella del programma non si trova, e con lei la parte che scrive il PDF";
+        return nullptr;
+    }
+    void *writer = nullptr;
+    std::string reason;
+    for (const std::string &candidate :
+         {folder + "/" TRIBUTELLO_PDF_WRITER_FOLDER "/" + kWriterFile,
+          folder + "/" + kWriterFile}) {
+        writer = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (writer != nullptr) {
+            break;
+        }
+        if (reason.empty()) {
+            const char *why = dlerror();
+            reason = why != nullptr ? why : candidate;
+        }
+    }
+    if (writer == nullptr) {
+        error = "la parte che scrive il PDF non si carica: " + reason;
+        return nullptr;
+    }
+    // Kept loaded until the program ends: Qt does not go away in the middle of a process.
+    using Open = PdfPages *(int &, char **, std::FILE *);
+    auto *open = reinterpret_cast<Open *>(dlsym(writer, "tributello_batch_open_pdf"));
+    if (open == nullptr) {
+        error = "la parte che scrive il PDF non è di questa versione";
+        return nullptr;
+    }
+    return std::unique_ptr<PdfPages>(open(argc, argv, file));
+}
+
+}  // namespace tributello::batch
