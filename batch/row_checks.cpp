@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 // The checks of a row's record before its numbers: its length and quoting, its bytes in the
-// list's encoding, its number of fields, and control characters in the names.
+// list's encoding and its number of fields. (Control characters in the names are the
+// computation's check, in its order: CheckComputation.)
 #include <cstdio>
 
 #include "rows.h"
@@ -28,7 +29,7 @@ void Locate(std::string_view record, std::size_t offset, long line, Encoding enc
 }  // namespace
 
 bool RowStage::Malformed(const ScannedRecord &record, std::string_view bytes, long line, bool ascii,
-                         bool controls, BlockResult &result) {
+                         BlockResult &result) {
     std::string problem;
     long problemLine = line, problemColumn = 0;
     if (record.length > kMaxRecordBytes) {
@@ -51,9 +52,6 @@ bool RowStage::Malformed(const ScannedRecord &record, std::string_view bytes, lo
     }
     if (problem.empty()) {
         problem = FieldCountProblem(record.fields.size());
-    }
-    if (problem.empty() && (controls || !ascii)) {
-        problem = ControlProblem(record.fields);
     }
     if (problem.empty()) {
         return false;
@@ -101,19 +99,6 @@ std::string RowStage::FieldCountProblem(std::size_t fields) const {
         problem += missing == 1 ? ": ne manca 1" : ": ne mancano " + std::to_string(missing);
     }
     return problem;
-}
-
-std::string RowStage::ControlProblem(const std::vector<std::string_view> &fields) const {
-    for (const Column c : {kNome, kCognome, kCodiceFiscale}) {
-        const int i = context_.columns[c];
-        if (i >= 0 && HasControlCharacter(fields[i], context_.input)) {
-            return std::string(c == kNome      ? "nome"
-                               : c == kCognome ? "cognome"
-                                               : "codice fiscale") +
-                   ": contiene un a capo o un carattere di controllo";
-        }
-    }
-    return {};
 }
 
 }  // namespace tributello::batch

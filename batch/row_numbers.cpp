@@ -28,7 +28,8 @@ std::string_view RowStage::Text(const std::vector<std::string_view> &fields, int
     return i < 0 ? std::string_view() : fields[i];
 }
 
-CheckOutcome RowStage::Check(const std::vector<std::string_view> &fields, bool ascii) {
+CheckOutcome RowStage::Check(const std::vector<std::string_view> &fields, bool ascii,
+                             bool controls) {
     auto number = [&](Column c) {
         std::string_view t = Text(fields, c);
         if (!ascii && !IsAscii(t)) {
@@ -45,7 +46,7 @@ CheckOutcome RowStage::Check(const std::vector<std::string_view> &fields, bool a
     return CheckComputation(
         {number(kRendita), number(kAliquota), number(kDetrazione), number(kPercentuale),
          number(kMesi), number(kRivalutazione), Text(fields, kNome), Text(fields, kCognome),
-         Text(fields, kCodiceFiscale)},
+         Text(fields, kCodiceFiscale), context_.input == Encoding::kUtf8, controls},
         context_.decimal);
 }
 
@@ -58,9 +59,16 @@ bool RowStage::OtherSeparatorReads(const std::vector<std::string_view> &fields, 
             ascii || IsAscii(text(c)) ? text(c) : std::string_view(numbers_[c]);
         again[c] = SpreadsheetNumber(t, context_.otherSeparator, true, plain[c]);
     }
-    const ComputeTexts other{again[0],    again[1],       again[2],
-                             again[3],    again[4],       again[5],
-                             text(kNome), text(kCognome), text(kCodiceFiscale)};
+    const ComputeTexts other{again[0],
+                             again[1],
+                             again[2],
+                             again[3],
+                             again[4],
+                             again[5],
+                             text(kNome),
+                             text(kCognome),
+                             text(kCodiceFiscale),
+                             context_.input == Encoding::kUtf8};
     return CheckComputation(other, context_.otherSeparator).stop != CheckStop::kNotANumber;
 }
 

@@ -70,7 +70,8 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
     const std::vector<std::string_view> &fields = record.fields;
 
     // One look at the record's bytes (without its line end): most rows are plain ASCII without
-    // control characters, with as many fields as the header, and need no look at each field.
+    // control characters, with as many fields as the header, and need no look at each field, nor
+    // at the names for control characters.
     bool ascii = true, controls = false;
     const std::string_view last = fields.back();
     const std::string_view content = bytes.substr(
@@ -78,12 +79,12 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
                          : static_cast<std::size_t>(last.data() + last.size() - bytes.data()));
     LookAt(content, ascii, controls);
     if ((record.length > kMaxRecordBytes || record.problem != RecordProblem::kNone || !ascii ||
-         controls || fields.size() != context_.header.size()) &&
-        Malformed(record, bytes, line, ascii, controls, result)) {
+         fields.size() != context_.header.size()) &&
+        Malformed(record, bytes, line, ascii, result)) {
         return;
     }
 
-    const CheckOutcome outcome = Check(fields, ascii);
+    const CheckOutcome outcome = Check(fields, ascii, controls || !ascii);
     Verdict verdict = VerdictOf(outcome);
     if (verdict.notANumber) {
         result.stats.notANumber++;

@@ -79,16 +79,16 @@ private:
     // The checks of the record (row_checks.cpp), apart so that the common path stays short: true,
     // with the row refused (or the run ended), when one fails.
     [[gnu::noinline]] bool Malformed(const ScannedRecord &record, std::string_view bytes, long line,
-                                     bool ascii, bool controls, BlockResult &result);
+                                     bool ascii, BlockResult &result);
     // Each a problem's text, empty when there is none.
     std::string EncodingProblem(const std::vector<std::string_view> &fields, std::string_view bytes,
                                 long line, long &atLine, long &atColumn) const;
     std::string FieldCountProblem(std::size_t fields) const;
-    std::string ControlProblem(const std::vector<std::string_view> &fields) const;
 
     // The numbers and the checks (row_numbers.cpp).
     std::string_view Text(const std::vector<std::string_view> &fields, int column) const;
-    CheckOutcome Check(const std::vector<std::string_view> &fields, bool ascii);
+    // `controls`: whether the names may hold a control character.
+    CheckOutcome Check(const std::vector<std::string_view> &fields, bool ascii, bool controls);
     [[gnu::noinline]] bool OtherSeparatorReads(const std::vector<std::string_view> &fields,
                                                bool ascii);
 

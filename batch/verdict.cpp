@@ -42,6 +42,14 @@ Verdict VerdictOf(const CheckOutcome &outcome) {
         case CheckStop::kSaldoNotAboveZero:
             v.esito = "importo zero o negativo";
             break;
+        case CheckStop::kNomeControl:
+        case CheckStop::kCognomeControl:
+        case CheckStop::kCodiceFiscaleControl:
+            v.esito = std::string(outcome.stop == CheckStop::kNomeControl      ? "nome"
+                                  : outcome.stop == CheckStop::kCognomeControl ? "cognome"
+                                                                               : "codice fiscale") +
+                      ": contiene un a capo o un carattere di controllo";
+            break;
         case CheckStop::kReport:
             if (outcome.percentualeTooHigh) {
                 v.esito = "percentuale superiore a 100";

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "checks.h"
 
+#include "cp1252.h"
 #include "errors.h"
 #include "number.h"
 
@@ -27,6 +28,14 @@ CheckOutcome CheckComputation(const ComputeTexts &texts, char separator) {
         outcome.amounts = ComputeAmounts(outcome.input);
     } catch (const OverflowError &) {
         outcome.stop = CheckStop::kOverflow;
+        Wide greatest = 0;
+        for (int i = 0; i < kNumberFields; ++i) {
+            const Wide magnitude = Abs(*targets[i]);
+            if (magnitude > greatest) {
+                greatest = magnitude;
+                outcome.field = static_cast<NumberField>(i);
+            }
+        }
         return outcome;
     }
     if (texts.nome.empty()) {
@@ -37,6 +46,14 @@ CheckOutcome CheckComputation(const ComputeTexts &texts, char separator) {
         outcome.stop = CheckStop::kCodiceFiscaleEmpty;
     } else if (!SaldoAboveZero(outcome.amounts)) {
         outcome.stop = CheckStop::kSaldoNotAboveZero;
+    } else if (texts.namesMayHoldControls && HasControlCharacter(texts.nome, texts.namesInUtf8)) {
+        outcome.stop = CheckStop::kNomeControl;
+    } else if (texts.namesMayHoldControls &&
+               HasControlCharacter(texts.cognome, texts.namesInUtf8)) {
+        outcome.stop = CheckStop::kCognomeControl;
+    } else if (texts.namesMayHoldControls &&
+               HasControlCharacter(texts.codiceFiscale, texts.namesInUtf8)) {
+        outcome.stop = CheckStop::kCodiceFiscaleControl;
     } else {
         outcome.stop = CheckStop::kReport;
         outcome.percentualeTooHigh = outcome.input.percentuale >= 101;

@@ -4,10 +4,14 @@
 //
 // In order: the six numbers are read (rendita, aliquota, detrazione, percentuale, mesi,
 // rivalutazione), the amounts are computed, the three names must not be empty (nome, cognome,
-// codice fiscale), the saldo must be above zero; then, with the report written, the share must
-// stay below 101 and the months below 13. The first of the first five checks that fails ends the
-// computation; the last two are both looked at. Each front end maps the outcome to its own
-// messages.
+// codice fiscale), the saldo must be above zero, and no name may hold a line break or another
+// control character (nome, cognome, codice fiscale), which would forge the report's lines; then,
+// with the report written, the share must stay below 101 and the months below 13. The first of
+// the first six checks that fails ends the computation; the last two are both looked at. Each
+// front end maps the outcome to its own messages.
+//
+// The names' check comes last of the six so that it takes the place of the report only: every
+// other outcome is the window's own, whatever the names hold.
 #pragma once
 
 #include <string_view>
@@ -16,10 +20,15 @@
 
 namespace tributello {
 
-// The texts of one computation as typed, in Windows-1252 bytes.
+// The texts of one computation as typed: the numbers in Windows-1252 bytes, the names in
+// UTF-8 or, where `namesInUtf8` is false, in Windows-1252.
 struct ComputeTexts {
     std::string_view rendita, aliquota, detrazione, percentuale, mesi, rivalutazione;
     std::string_view nome, cognome, codiceFiscale;
+    bool namesInUtf8 = true;
+    // False where the caller has found no control character in the names already (the batch
+    // tool looks at a row's bytes at once): the check then passes without looking again.
+    bool namesMayHoldControls = true;
 };
 
 // The numeric texts in the order they are read.
@@ -34,14 +43,20 @@ enum class CheckStop {
     kCognomeEmpty,
     kCodiceFiscaleEmpty,
     kSaldoNotAboveZero,  // nothing to pay
-    kReport,             // the report can be written; the range flags say what follows it
+    kNomeControl,        // a name holding a control character (HasControlCharacter, cp1252.h)
+    kCognomeControl,
+    kCodiceFiscaleControl,
+    kReport,  // the report can be written; the range flags say what follows it
 };
 
 struct CheckOutcome {
     CheckStop stop = CheckStop::kNotANumber;
-    NumberField field = NumberField::kRendita;  // with kNotANumber only
-    IciInput input;                             // the numbers as read, from kOverflow on
-    IciAmounts amounts;                         // from kNomeEmpty on
+    // With kNotANumber, the text that breaks the rule; with kOverflow, the amount out of range:
+    // the number of the greatest magnitude, the first of them in reading order where several
+    // share it.
+    NumberField field = NumberField::kRendita;
+    IciInput input;                   // the numbers as read, from kOverflow on
+    IciAmounts amounts;               // from kNomeEmpty on
     bool percentualeTooHigh = false;  // with kReport: percentuale >= 101, at full precision
     bool mesiTooMany = false;         // with kReport: mesi >= 13, at full precision
 };

@@ -396,4 +396,32 @@ Wide ReadNumber(std::string_view text, char separator) {
     return negative ? -value : value;
 }
 
+namespace {
+
+bool Reads(std::string_view text, char separator) {
+    try {
+        ReadNumber(text, separator);
+        return true;
+    } catch (const ConversionError &) {
+        return false;
+    }
+}
+
+}  // namespace
+
+NumberCause WhyNotANumber(std::string_view text, char separator) {
+    if (Reads(text, separator)) {
+        return NumberCause::kNumber;
+    }
+    const bool euro = text.find('\x80') != std::string_view::npos;
+    std::string scratch;
+    if (Reads(SpreadsheetNumber(text, separator, false, scratch), separator)) {
+        return euro ? NumberCause::kCurrency : NumberCause::kOther;
+    }
+    if (Reads(SpreadsheetNumber(text, separator, true, scratch), separator)) {
+        return euro ? NumberCause::kGroupingAndCurrency : NumberCause::kGrouping;
+    }
+    return NumberCause::kOther;
+}
+
 }  // namespace tributello

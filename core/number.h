@@ -39,6 +39,12 @@ Wide ReadNumber(std::string_view text, char separator);
 std::string_view SpreadsheetNumber(std::string_view text, char separator, bool grouping,
                                    std::string &scratch);
 
+// Why ReadNumber refuses a text, as far as the forms that SpreadsheetNumber takes tell it: the
+// thousands' grouping, the euro sign, or both, where taking them out would make the text read;
+// kNumber where the text reads as it is, kOther for any other cause.
+enum class NumberCause { kNumber, kOther, kGrouping, kCurrency, kGroupingAndCurrency };
+NumberCause WhyNotANumber(std::string_view text, char separator);
+
 // What a number's text tells of the decimal separator of the list it comes from, "," or ".":
 // looking at its first run of digits, commas and full stops that holds a comma or a full stop,
 //   a mark followed by other than three digits, or after no digit, more than three or a leading

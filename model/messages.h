@@ -36,6 +36,18 @@ inline constexpr char kInputError[] =
     " Sono ammessi solamente valori numerici e\r"
     " non possono essere lasciati vuoti !!!";
 
+// Why a numeric field holds no number, where a front end names the cause beside the field (the
+// web page; the window's input-error box keeps its one text): the number rule's refusal, with the
+// decimal separator named after it, or an amount too large for the computation.
+inline constexpr char kNonNumero[] = "Non \xE8 un numero";
+inline constexpr char kNonNumeroMigliaia[] =
+    "Non \xE8 un numero: il separatore delle migliaia non va scritto";
+inline constexpr char kNonNumeroEuro[] = "Non \xE8 un numero: il simbolo \x80 non va scritto";
+inline constexpr char kNonNumeroMigliaiaEuro[] =
+    "Non \xE8 un numero: il simbolo \x80 e il separatore delle migliaia non vanno scritti";
+inline constexpr char kSeparatoreDecimale[] = "separatore decimale";
+inline constexpr char kFuoriScala[] = "Importo fuori scala: troppo grande per il calcolo";
+
 // The information box's text, in Windows-1252, 29 lines.
 inline constexpr char kInformation[] =
     "INFORMAZIONI  \r"

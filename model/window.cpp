@@ -5,6 +5,7 @@
 
 #include "cp1252.h"
 #include "messages.h"
+#include "number.h"
 
 namespace tributello::model {
 namespace {
@@ -210,28 +211,29 @@ ComputeOutcome Compute(const FieldTexts &texts, char separator, const Date &toda
         case CheckStop::kCodiceFiscaleEmpty:
             outcome.warnings.push_back({messages::kCodiceVuoto, false, {}, Field::LEdit3, false});
             return outcome;
-        case CheckStop::kSaldoNotAboveZero:
-        case CheckStop::kReport:
-            break;
-    }
-    const char *const controlMessages[3] = {messages::kNomeControllo, messages::kCognomeControllo,
-                                            messages::kCodiceControllo};
-    for (int i = 0; i < 3; ++i) {
-        if (HasControlCharacter(text(nameFields[i]), true)) {
-            outcome.controlCharacterIn = nameFields[i];
-            outcome.warnings.push_back({controlMessages[i], false, {}, nameFields[i], false});
+        case CheckStop::kSaldoNotAboveZero: {
+            std::vector<FieldWrite> writes = {
+                {Field::LEdit1, ""}, {Field::LEdit2, ""}, {Field::LEdit3, ""}};
+            for (const FieldWrite &write : NumbersToDefaults(true)) {
+                writes.push_back(write);
+            }
+            outcome.warnings.push_back(
+                {messages::kSaldoNonPositivo, true, std::move(writes), Field::LEdit1, true});
             return outcome;
         }
-    }
-    if (check.stop == CheckStop::kSaldoNotAboveZero) {
-        std::vector<FieldWrite> writes = {
-            {Field::LEdit1, ""}, {Field::LEdit2, ""}, {Field::LEdit3, ""}};
-        for (const FieldWrite &write : NumbersToDefaults(true)) {
-            writes.push_back(write);
-        }
-        outcome.warnings.push_back(
-            {messages::kSaldoNonPositivo, true, std::move(writes), Field::LEdit1, true});
-        return outcome;
+        case CheckStop::kNomeControl:
+            outcome.warnings.push_back({messages::kNomeControllo, false, {}, Field::LEdit1, false});
+            return outcome;
+        case CheckStop::kCognomeControl:
+            outcome.warnings.push_back(
+                {messages::kCognomeControllo, false, {}, Field::LEdit2, false});
+            return outcome;
+        case CheckStop::kCodiceFiscaleControl:
+            outcome.warnings.push_back(
+                {messages::kCodiceControllo, false, {}, Field::LEdit3, false});
+            return outcome;
+        case CheckStop::kReport:
+            break;
     }
     outcome.report = ReportLines(text(Field::LEdit1), text(Field::LEdit2), text(Field::LEdit3),
                                  numbers[1], numbers[0], check.amounts, today, separator);
@@ -248,6 +250,46 @@ ComputeOutcome Compute(const FieldTexts &texts, char separator, const Date &toda
             {messages::kMesiTroppi, true, {{Field::Edit5, kFullYear}}, Field::Edit5, true});
     }
     return outcome;
+}
+
+Field FieldOf(NumberField field) {
+    const Field fields[kNumberFields] = {Field::Edit1, Field::Edit2, Field::Edit3,
+                                         Field::Edit4, Field::Edit5, Field::Edit6};
+    return fields[static_cast<int>(field)];
+}
+
+std::vector<FieldProblem> InputProblems(const FieldTexts &texts, char separator) {
+    std::vector<FieldProblem> problems;
+    for (const FieldInfo &info : kFields) {
+        if (info.kind != FieldKind::kNumber) {
+            continue;
+        }
+        const std::optional<std::string> single = Utf8ToCp1252(texts[static_cast<int>(info.field)]);
+        const NumberCause cause = single ? WhyNotANumber(*single, separator) : NumberCause::kOther;
+        if (cause == NumberCause::kNumber) {
+            continue;
+        }
+        std::string reason = cause == NumberCause::kGrouping   ? messages::kNonNumeroMigliaia
+                             : cause == NumberCause::kCurrency ? messages::kNonNumeroEuro
+                             : cause == NumberCause::kGroupingAndCurrency
+                                 ? messages::kNonNumeroMigliaiaEuro
+                                 : messages::kNonNumero;
+        reason += " (";
+        reason += messages::kSeparatoreDecimale;
+        reason += ": ";
+        reason += separator == ','   ? "virgola"
+                  : separator == '.' ? "punto"
+                                     : "\"" + std::string(1, separator) + "\"";
+        reason += ')';
+        problems.push_back({info.field, std::move(reason)});
+    }
+    if (problems.empty()) {
+        const ComputeOutcome outcome = Compute(texts, separator, Date{2000, 1, 1});
+        if (outcome.inputError && outcome.check.stop == CheckStop::kOverflow) {
+            problems.push_back({FieldOf(outcome.check.field), messages::kFuoriScala});
+        }
+    }
+    return problems;
 }
 
 InputErrorOutcome InputError() {

@@ -81,17 +81,32 @@ struct Warning {
 // empty, then each warning is shown with what follows it.
 struct ComputeOutcome {
     CheckOutcome check;
-    std::optional<Field> controlCharacterIn;  // the name refused for a control character
     bool inputError = false;  // a numeric text that is no number, or an amount that overflows
     std::vector<std::string> report;  // the 23 lines, names as typed
     std::vector<Warning> warnings;
 };
 
-// The Compute command on the fields' texts: CheckComputation (checks.h) in its order, with, once
-// no name is empty, a refusal of the first name that holds a control character
-// (HasControlCharacter), before the saldo is looked at. A text that is not valid UTF-8 is no
-// number, and no name. `today` is the report's date.
+// The Compute command on the fields' texts: CheckComputation (checks.h) in its order, the same as
+// the batch tool's, a name holding a control character refused in its place there. A text that
+// is not valid UTF-8 is no number, and no name. `today` is the report's date.
 ComputeOutcome Compute(const FieldTexts &texts, char separator, const Date &today);
+
+// The field that a check names: the numeric field of a NumberField, the name field of a
+// control-character stop.
+Field FieldOf(NumberField field);
+
+// A numeric field that the input error is owed to, and why, for a front end that names the
+// cause beside the field (the page): a Windows-1252 text of messages.h.
+struct FieldProblem {
+    Field field;
+    std::string reason;
+};
+
+// The causes of Compute's input error: in tab order, each numeric field whose text the number
+// rule refuses (WhyNotANumber, number.h), the decimal separator named after the reason; where
+// every number reads but an amount overflows, the amount out of range (CheckOutcome::field).
+// Empty where Compute shows no input error, or where only a name is not UTF-8.
+std::vector<FieldProblem> InputProblems(const FieldTexts &texts, char separator);
 
 // The input-error handler: the box, closed, then the ding, then the writes in their order.
 struct InputErrorOutcome {

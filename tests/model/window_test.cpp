@@ -99,8 +99,13 @@ TEST(Compute, EachOutcomeWithItsWarnings) {
          false,
          false,
          {{messages::kNomeControllo, false, "", Field::LEdit1, false}}},
-        {"a line feed in cognome, before the saldo",
+        {"a line feed in cognome, after the saldo: the window's own warning",
          with([](Texts &t) { t.cognome = "B\nETA", t.rendita = "0"; }),
+         false,
+         false,
+         {{messages::kSaldoNonPositivo, true, allDefaults, Field::LEdit1, true}}},
+        {"a line feed in cognome takes the place of the report and its range warnings",
+         with([](Texts &t) { t.cognome = "B\nETA", t.percentuale = "101"; }),
          false,
          false,
          {{messages::kCognomeControllo, false, "", Field::LEdit2, false}}},
@@ -162,6 +167,60 @@ TEST(Compute, TheSeparatorReadsAndWrites) {
     ASSERT_EQ(point.report.size(), 23u);
     EXPECT_EQ(point.report[9], " ICI saldo     \xE2\x82\xAC:...631.71");
     EXPECT_TRUE(ComputeOn(Texts{}, '.').inputError) << "\"1000,00\" is no number with a full stop";
+}
+
+// The causes the page names beside the fields: each field that is no number, with why, in tab
+// order; the amount out of range where all are numbers; nothing without an input error.
+TEST(InputProblems, NameTheFieldAndTheCause) {
+    auto with = [](auto change) {
+        Texts t;
+        change(t);
+        return t;
+    };
+    const std::string comma = " (separatore decimale: virgola)";
+    const std::string point = " (separatore decimale: punto)";
+    struct Case {
+        const char *what;
+        Texts texts;
+        char separator;
+        std::string problems;  // "Edit1: reason; ..."
+    };
+    const Case cases[] = {
+        {"a report", Texts{}, ',', ""},
+        {"an empty name is no input error", with([](Texts &t) { t.nome = ""; }), ',', ""},
+        {"grouping, the euro sign, both, and any other text, in tab order", with([](Texts &t) {
+             t.rendita = "1.234,56", t.rivalutazione = "\xE2\x82\xAC 5",
+             t.aliquota = "1.000,5 \xE2\x82\xAC", t.mesi = "dodici";
+         }),
+         ',',
+         "Edit1: Non \xE8 un numero: il separatore delle migliaia non va scritto" + comma +
+             "; Edit6: Non \xE8 un numero: il simbolo \x80 non va scritto" + comma +
+             "; Edit2: Non \xE8 un numero: il simbolo \x80 e il separatore delle migliaia non "
+             "vanno scritti" +
+             comma + "; Edit5: Non \xE8 un numero" + comma + "; "},
+        {"grouping with a full stop as the separator",
+         with([](Texts &t) { t.rendita = "1,234.56", t.detrazione = "103.29"; }), '.',
+         "Edit1: Non \xE8 un numero: il separatore delle migliaia non va scritto" + point + "; "},
+        {"the separator's own texts with the other one", Texts{}, '.',
+         "Edit1: Non \xE8 un numero" + point + "; Edit3: Non \xE8 un numero" + point + "; "},
+        {"1E500 in the rendita: the amount out of range",
+         with([](Texts &t) { t.rendita = "1E500", t.rivalutazione = "0"; }), ',',
+         "Edit1: Importo fuori scala: troppo grande per il calcolo; "},
+        {"the greatest of two that overflow together",
+         with([](Texts &t) { t.rendita = "1E200", t.aliquota = "1E300"; }), ',',
+         "Edit2: Importo fuori scala: troppo grande per il calcolo; "},
+        {"the months alone", with([](Texts &t) { t.mesi = "-1E4000", t.rendita = "0"; }), ',',
+         "Edit5: Importo fuori scala: troppo grande per il calcolo; "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string problems;
+        for (const FieldProblem &p : InputProblems(c.texts.View(), c.separator)) {
+            problems += std::string(InfoOf(p.field).name) + ": " + p.reason + "; ";
+        }
+        EXPECT_EQ(problems, c.problems);
+        EXPECT_EQ(ComputeOn(c.texts, c.separator).inputError, !c.problems.empty());
+    }
 }
 
 TEST(InputErrorAndReset, WhatTheyWrite) {

@@ -4,7 +4,9 @@
 #include <QDate>
 #include <QTest>
 
+#include "messages.h"
 #include "regional.h"
+#include "window.h"
 #include "window_support.h"
 
 namespace tributello::testing {
@@ -138,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.title); });
 
 // A name holding a tab or another control character is refused as the batch tool refuses it,
-// once no name is empty, with the same silent warning and focus.
+// where the report would stand (once no name is empty and the saldo is above zero), with the same
+// silent warning and focus.
 INSTANTIATE_TEST_SUITE_P(
     ControlCharacters, EmptyName,
     ::testing::Values(EmptyNameCase{"TabInNome", "AL\tFA", "BETA", "CF", 0, &kNomeControllo},
@@ -281,6 +284,87 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"Months13", "100", "13", {&kMesi}, "100", "12", 5},
                       RangeCase{"Both", "250", "1E3", {&kPercentuale, &kMesi}, "100", "12", 5}),
     [](const auto &info) { return std::string(info.param.title); });
+
+// The window does what the model answers, whatever that is: for inputs of every outcome, the
+// model's answer applied to the fields by this test (boxes and dings in order, writes, focus,
+// report) is what the window shows after Esegui.
+TEST_F(Compute, AppliesTheModelsAnswers) {
+    using model::Field;
+    const std::vector<std::vector<std::string>> inputs = {
+        // nome, cognome, codice, Edit1 .. Edit6
+        {"ALFA", "BETA", "CF", "1000,00", "7", "103,29", "100", "12", "5"},
+        {"", "", "CF", "1000,00", "7", "103,29", "100", "12", "5"},
+        {"ALFA", "BETA", "CF", "0", "7", "103,29", "101", "12", "5"},
+        {"ALFA", "BETA", "CF", "1000,00", "7", "103,29", "101", "13", "5"},
+        {"AL\tFA", "BETA", "CF", "1000,00", "7", "103,29", "101", "12", "5"},
+        {"ALFA", "BETA", "CF", "1000,00", "x", "103,29", "100", "12", "5"},
+        {"ALFA", "BETA", "CF", "1E500", "7", "103,29", "100", "12", "0"},
+    };
+    const QDate today = QDate::currentDate();
+    for (const std::vector<std::string> &input : inputs) {
+        SCOPED_TRACE(input[0] + ";" + input[3] + ";" + input[4] + ";" + input[6]);
+        log.clear();
+        EarlierReport();
+        Fill(QString::fromStdString(input[0]), QString::fromStdString(input[1]),
+             QString::fromStdString(input[2]),
+             {QString::fromStdString(input[3]), QString::fromStdString(input[4]),
+              QString::fromStdString(input[5]), QString::fromStdString(input[6]),
+              QString::fromStdString(input[7]), QString::fromStdString(input[8])});
+        // The fields by Field, and what the model says becomes of them.
+        std::array<std::string, model::kFieldCount> texts;
+        for (int i = 0; i < model::kFieldCount; ++i) {
+            texts[i] = input[i];
+        }
+        model::FieldTexts view;
+        std::copy(texts.begin(), texts.end(), view.begin());
+        const model::ComputeOutcome outcome =
+            model::Compute(view, ',', {today.year(), today.month(), today.day()});
+        QStringList report = MemoLines();
+        std::vector<std::string> expectedLog;
+        QWidget *focus = form->Eseguibtn;
+        auto apply = [&texts](const std::vector<model::FieldWrite> &writes) {
+            for (const model::FieldWrite &write : writes) {
+                texts[static_cast<int>(write.field)] = write.text;
+            }
+        };
+        if (outcome.inputError) {
+            const model::InputErrorOutcome error = model::InputError();
+            expectedLog = {"box " + std::string(error.caption)};
+            if (error.dingAfterBox) {
+                expectedLog.push_back("ding");
+            }
+            apply(error.writes);
+        } else {
+            if (!outcome.report.empty()) {
+                report.clear();
+                for (const std::string &line : outcome.report) {
+                    report.push_back(QString::fromStdString(line));
+                }
+            }
+            for (const model::Warning &warning : outcome.warnings) {
+                if (warning.ding) {
+                    expectedLog.push_back("ding");
+                }
+                expectedLog.push_back("box Warning");
+                apply(warning.writes);
+                focus =
+                    form->findChild<QWidget *>(QString(model::InfoOf(warning.focus).name.data()));
+                if (warning.emptiesReport) {
+                    report = QStringList{""};
+                }
+            }
+        }
+        form->Eseguibtn->setFocus();
+        WindowTest::Compute();
+        EXPECT_EQ(log, expectedLog);
+        for (int i = 0; i < model::kFieldCount; ++i) {
+            const char *name = model::InfoOf(Field(i)).name.data();
+            EXPECT_EQ(form->findChild<QLineEdit *>(name)->text().toStdString(), texts[i]) << name;
+        }
+        EXPECT_EQ(MemoLines(), report);
+        EXPECT_TRUE(FocusSettlesOn(focus));
+    }
+}
 
 }  // namespace
 }  // namespace tributello::testing

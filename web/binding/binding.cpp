@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,13 +25,24 @@ using namespace tributello;
 
 namespace {
 
-const char *const kStops[] = {
-    "not-a-number",         "overflow", "nome-empty", "cognome-empty", "codice-fiscale-empty",
-    "saldo-not-above-zero", "report"};
-// A name refused for a control character, by field.
-const char *const kControlStops[] = {"nome-control", "cognome-control", "codice-fiscale-control"};
+// The stops of CheckComputation, in the order of CheckStop.
+const char *const kStops[] = {"not-a-number",
+                              "overflow",
+                              "nome-empty",
+                              "cognome-empty",
+                              "codice-fiscale-empty",
+                              "saldo-not-above-zero",
+                              "nome-control",
+                              "cognome-control",
+                              "codice-fiscale-control",
+                              "report"};
+static_assert(std::size(kStops) == static_cast<std::size_t>(CheckStop::kReport) + 1);
 const char *const kFields[] = {"rendita",     "aliquota", "detrazione",
                                "percentuale", "mesi",     "rivalutazione"};
+// The texts of a computation by model::Field, as the checks name them.
+const char *const kInputNames[model::kFieldCount] = {"nome",        "cognome",  "codiceFiscale",
+                                                     "rendita",     "aliquota", "detrazione",
+                                                     "percentuale", "mesi",     "rivalutazione"};
 
 std::string result;         // what the last call returned as text
 std::vector<char> scratch;  // where the host puts the texts of a call
@@ -93,6 +105,17 @@ private:
     const char *at_;
 };
 
+// The nine texts of a call, sized (SizedTexts), in the order of the window's fields (their tab
+// order, as tb_window gives them), as the model takes them; then the decimal symbol's separator.
+model::FieldTexts FieldTextsOf(SizedTexts &in, char &separator) {
+    model::FieldTexts fields;
+    for (const model::FieldInfo &info : model::kFields) {
+        fields[static_cast<int>(info.field)] = in.Next();
+    }
+    separator = model::SeparatorOf(in.Next());
+    return fields;
+}
+
 }  // namespace
 
 extern "C" {
@@ -121,37 +144,25 @@ EMSCRIPTEN_KEEPALIVE int tb_read_number(const char *texts) {
 }
 
 // The Compute command of the window's model (model::Compute). `texts` are sized (SizedTexts):
-// rendita, aliquota, detrazione, percentuale, mesi, rivalutazione, nome, cognome, codice fiscale,
-// then the decimal symbol; the date is the day of the report. The answer's first line is
-// "STOP FIELD PERCENTUALE MESI" (FIELD "-" unless STOP is not-a-number; the last two 1 for a value
-// out of range; STOP nome-control, cognome-control or codice-fiscale-control for a name refused
-// for a control character); with a report, its 23 lines follow; then one line for each warning,
-// in order: "warning", the message (its line breaks carriage returns), the ding (1 before the
-// box), the writes after it ("Edit4=100;Edit5=12"), the field that gets the focus and whether the
-// report area is emptied (1), separated by tabs. Every line is ended by a line feed.
+// the nine fields' texts in the window's tab order (tb_window), then the decimal symbol; the date
+// is the day of the report. The answer's first line is "STOP FIELD PERCENTUALE MESI" (STOP the
+// check that stopped, kStops; FIELD the number it names with not-a-number and overflow, else "-";
+// the last two 1 for a value out of range); with a report, its 23 lines follow; then one line for
+// each warning, in order: "warning", the message (its line breaks carriage returns), the ding (1
+// before the box), the writes after it ("Edit4=100;Edit5=12"), the field that gets the focus and
+// whether the report area is emptied (1), separated by tabs. Every line is ended by a line feed.
 EMSCRIPTEN_KEEPALIVE const char *tb_compute(const char *texts, int year, int month, int day) {
     SizedTexts in(texts);
-    std::string_view given[9];
-    for (std::string_view &text : given) {
-        text = in.Next();
-    }
-    const char separator = model::SeparatorOf(in.Next());
-    model::FieldTexts fields;
-    const model::Field order[9] = {
-        model::Field::Edit1,  model::Field::Edit2,  model::Field::Edit3,
-        model::Field::Edit4,  model::Field::Edit5,  model::Field::Edit6,
-        model::Field::LEdit1, model::Field::LEdit2, model::Field::LEdit3};
-    for (int i = 0; i < 9; ++i) {
-        fields[static_cast<int>(order[i])] = given[i];
-    }
+    char separator = '.';
+    const model::FieldTexts fields = FieldTextsOf(in, separator);
     const model::ComputeOutcome outcome = model::Compute(fields, separator, Date{year, month, day});
     const CheckOutcome &check = outcome.check;
     // A text that is not UTF-8 stops as a number that is not one: the check's own default.
-    std::string answer = outcome.controlCharacterIn
-                             ? kControlStops[static_cast<int>(*outcome.controlCharacterIn)]
-                             : kStops[static_cast<int>(check.stop)];
+    std::string answer = kStops[static_cast<int>(check.stop)];
     answer += ' ';
-    answer += check.stop == CheckStop::kNotANumber ? kFields[static_cast<int>(check.field)] : "-";
+    answer += check.stop == CheckStop::kNotANumber || check.stop == CheckStop::kOverflow
+                  ? kFields[static_cast<int>(check.field)]
+                  : "-";
     answer += check.percentualeTooHigh ? " 1" : " 0";
     answer += check.mesiTooMany ? " 1\n" : " 0\n";
     for (const std::string &line : outcome.report) {
@@ -170,16 +181,33 @@ EMSCRIPTEN_KEEPALIVE const char *tb_compute(const char *texts, int year, int mon
     return Answer(std::move(answer));
 }
 
+// The causes of the input error (model::InputProblems) on the texts of a call as tb_compute takes
+// them: one line for each field, its name and the reason beside it, separated by a tab.
+EMSCRIPTEN_KEEPALIVE const char *tb_input_problems(const char *texts) {
+    SizedTexts in(texts);
+    char separator = '.';
+    const model::FieldTexts fields = FieldTextsOf(in, separator);
+    std::string answer;
+    for (const model::FieldProblem &problem : model::InputProblems(fields, separator)) {
+        answer += model::InfoOf(problem.field).name;
+        answer += '\t';
+        answer += Cp1252ToUtf8(problem.reason);
+        answer += '\n';
+    }
+    return Answer(std::move(answer));
+}
+
 // The bytes of the last answer given as text.
 EMSCRIPTEN_KEEPALIVE int tb_result_size() {
     return static_cast<int>(result.size());
 }
 
 // The window's fields in tab order, one line each: name, label, hint, default, "name" or
-// "number", separated by tabs; then the buttons in tab order ("button", name, caption, hint, 1
-// for a tab stop); then the input-error handler ("input-error", the message, the
-// caption, the writes) and Reset ("reset", the writes, the field that gets the focus), each on a
-// line of its own.
+// "number", the text of the computation it holds ("rendita", "nome", ...), separated by tabs; then
+// the buttons in tab order ("button", name, caption, hint, 1 for a tab stop); then the input-error
+// handler ("input-error", the message, the caption, 1 for the ding once the box has closed, the
+// writes) and Reset ("reset", the writes, 1 where the report area is emptied, the field that gets
+// the focus), each on a line of its own.
 EMSCRIPTEN_KEEPALIVE const char *tb_window() {
     std::string answer;
     for (const model::FieldInfo &field : model::kFields) {
@@ -190,7 +218,9 @@ EMSCRIPTEN_KEEPALIVE const char *tb_window() {
         answer += field.hint;
         answer += '\t';
         answer += field.defaultText;
-        answer += field.kind == model::FieldKind::kName ? "\tname\n" : "\tnumber\n";
+        answer += field.kind == model::FieldKind::kName ? "\tname\t" : "\tnumber\t";
+        answer += kInputNames[static_cast<int>(field.field)];
+        answer += '\n';
     }
     for (const model::ButtonInfo &button : model::kButtons) {
         answer += "button\t";
@@ -206,12 +236,12 @@ EMSCRIPTEN_KEEPALIVE const char *tb_window() {
     answer += Cp1252ToUtf8(error.message);
     answer += '\t';
     answer += error.caption;
-    answer += '\t';
+    answer += error.dingAfterBox ? "\t1\t" : "\t0\t";
     AppendWrites(answer, error.writes);
     const model::ResetOutcome reset = model::Reset();
     answer += "\nreset\t";
     AppendWrites(answer, reset.writes);
-    answer += '\t';
+    answer += reset.emptiesReport ? "\t1\t" : "\t0\t";
     answer += model::InfoOf(reset.focus).name;
     answer += '\n';
     return Answer(std::move(answer));

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: EUPL-1.2
 // The window as a web page: its handlers, one per command, as on the desktop. Everything that
-// computes is in the WebAssembly module (core.js); the page reads the fields, shows the boxes
-// and writes the report area.
+// computes or decides is in the WebAssembly module (core.js): the window's model says what
+// Esegui, the input error and Reset do (the boxes, dings, writes, focus and report), and the page
+// does it, as the desktop window's handlers do.
 //
 // Where the page departs from the window, as a web form does:
-// - an input error keeps what was typed: the fields that are not numbers are named in the box,
-//   marked invalid and the first of them takes the focus, where the window resets the six
-//   numeric fields to their defaults;
-// - the decimal separator is the person's choice (separator.js), not the system's;
+// - an input error keeps what was typed, where the window writes the model's defaults: the
+//   fields the model names (a text that is no number, with its cause, or the amount out of
+//   range) are named in the box, marked invalid with the reason beside them, and the first of
+//   them takes the focus;
+// - the decimal separator is the person's choice (separator.js), not the system's; the model's
+//   defaults, written with a comma, are written with the separator chosen;
+// - Chiudi cannot close a page the program did not open: it gives way to "Riapri";
 // - accelerators need Alt: a letter alone presses nothing;
 // - the report area and Inform. are reached by Tab, and a new report is announced.
 import { loadCore, localDate } from './core.js';
@@ -17,20 +21,24 @@ import { startStatusLine, stopClock } from './statusline.js';
 import { startLists } from './lists.js';
 
 const $ = (id) => document.getElementById(id);
-const [LEdit1, LEdit2, LEdit3] = ['LEdit1', 'LEdit2', 'LEdit3'].map($);
-const [Edit1, Edit2, Edit3, Edit4, Edit5, Edit6] = ['Edit1', 'Edit2', 'Edit3', 'Edit4', 'Edit5', 'Edit6'].map($);
 const Memo1 = $('Memo1');
 const Form1 = $('Form1');
 const client = $('client');
 
-// The numeric fields in the order they stand on the page (the tab order).
-const kNumberFields = [Edit1, Edit6, Edit2, Edit3, Edit4, Edit5];
+// The edit fields, and the numeric ones, in the order they stand on the page (the tab order); each
+// is named as the model names it.
+const kFields = [...client.querySelectorAll('input.edit')];
+const kNumberFields = kFields.filter((field) => field.classList.contains('number'));
 
-// The field defaults; "00,00" is written with the chosen separator.
-const zeroAmount = (separator = decimalSeparator()) => `00${separator}00`;
-const kFullShare = '100';
-const kFullYear = '12';
-const kNoRevaluation = '0';
+// A text of the model as the page writes it into `field`: a number with the separator chosen.
+function pageText(field, text, separator = decimalSeparator()) {
+    return field.classList.contains('number') ? text.replaceAll(',', separator) : text;
+}
+
+// The fields' texts by name, as the model takes them.
+function fieldTexts() {
+    return Object.fromEntries(kFields.map((field) => [field.id, field.value]));
+}
 
 const coreReady = loadCore();
 let messages = null;
@@ -46,13 +54,20 @@ function decimalSymbol() {
     return decimalSeparator();
 }
 
-// A new choice rewrites the amounts that still hold the old one's "00,00".
+// A new choice rewrites the fields that still hold their defaults (index.html holds the model's)
+// as the old one wrote them, and says the marked fields' reasons anew.
 separatorEvents.addEventListener('change', ({ detail }) => {
-    for (const field of [Edit1, Edit2, Edit3]) {
-        if (field.value === zeroAmount(detail.previous)) field.value = zeroAmount(detail.separator);
-    }
     for (const field of kNumberFields) {
-        if (field.getAttribute('aria-invalid') === 'true') showInvalid(field, true);
+        if (field.value === pageText(field, field.defaultValue, detail.previous)) {
+            field.value = pageText(field, field.defaultValue, detail.separator);
+        }
+    }
+    const marked = kNumberFields.filter((field) => field.getAttribute('aria-invalid') === 'true');
+    if (marked.length > 0) {
+        coreReady.then((core) => {
+            const problems = core.inputProblems(fieldTexts(), decimalSymbol());
+            for (const field of marked) showInvalid(field, problems.find((p) => p.field === field.id)?.reason);
+        });
     }
 });
 
@@ -81,12 +96,13 @@ function SetFocus(field) {
     field.select();
 }
 
-function FiveNumbersToDefaults() {
-    Edit1.value = zeroAmount();
-    Edit2.value = zeroAmount();
-    Edit3.value = zeroAmount();
-    Edit4.value = kFullShare;
-    Edit5.value = kFullYear;
+// The model's writes, in their order; a field written holds no mark.
+function Write(writes) {
+    for (const { field, text } of writes) {
+        const control = $(field);
+        control.value = pageText(control, text);
+        if (control.classList.contains('number')) showInvalid(control, '');
+    }
 }
 
 function ClearLines() {
@@ -95,24 +111,24 @@ function ClearLines() {
     FitReport();
 }
 
-// A numeric field marked as holding no number, with the reason beside it, or unmarked.
-function showInvalid(field, invalid) {
+// A numeric field marked invalid with the model's reason beside it, or unmarked (no reason).
+function showInvalid(field, reason) {
     const error = $(`error-${field.id}`);
-    error.hidden = !invalid;
-    error.textContent = invalid ? `Non è un numero (separatore decimale: ${separatorName(decimalSymbol())})` : '';
-    field.setAttribute('aria-describedby', invalid ? `${error.id} hint-${field.id}` : `hint-${field.id}`);
-    if (invalid) {
+    error.hidden = !reason;
+    error.textContent = reason || '';
+    field.setAttribute('aria-describedby', reason ? `${error.id} hint-${field.id}` : `hint-${field.id}`);
+    if (reason) {
         field.setAttribute('aria-invalid', 'true');
     } else {
         field.removeAttribute('aria-invalid');
     }
 }
 
-// Marks the numeric fields that are not numbers by the number rule; gives them in page order.
-function markInvalid(core) {
-    const invalid = core ? kNumberFields.filter((field) => !core.readNumber(field.value, decimalSymbol())) : [];
-    for (const field of kNumberFields) showInvalid(field, invalid.includes(field));
-    return invalid;
+// Marks the fields the model names as the input error's causes, and only them; gives them in
+// page order.
+function markInvalid(problems) {
+    for (const field of kNumberFields) showInvalid(field, problems.find((p) => p.field === field.id)?.reason);
+    return problems.map((problem) => $(problem.field));
 }
 
 // The report area grows with its lines (a style of its own where the browser sizes it so).
@@ -163,82 +179,20 @@ class InputError extends Error {}
 
 async function EseguibtnClick() {
     const core = await coreReady;
-    const outcome = core.esegui(
-        {
-            rendita: Edit1.value,
-            aliquota: Edit2.value,
-            detrazione: Edit3.value,
-            percentuale: Edit4.value,
-            mesi: Edit5.value,
-            rivalutazione: Edit6.value,
-            nome: LEdit1.value,
-            cognome: LEdit2.value,
-            codiceFiscale: LEdit3.value,
-        },
-        decimalSymbol(),
-        localDate(),
-    );
-    if (markInvalid(core).length > 0 || outcome.stop === 'overflow') {
-        throw new InputError(outcome.stop);
+    const outcome = core.esegui(fieldTexts(), decimalSymbol(), localDate());
+    if (outcome.inputError) throw new InputError(outcome.stop);
+    markInvalid([]);
+    const report = outcome.lines.length > 0;
+    if (report) ShowReport(outcome.lines);
+    for (const warning of outcome.warnings) {
+        if (report) await nextFrame();
+        if (warning.ding) Ding();
+        await warningBox(warning.message);
+        Write(warning.writes);
+        SetFocus($(warning.focus));
+        if (warning.emptiesReport) ClearLines();
     }
-    switch (outcome.stop) {
-        case 'nome-empty':
-            await warningBox(messages.nomeVuoto);
-            SetFocus(LEdit1);
-            return;
-        case 'cognome-empty':
-            await warningBox(messages.cognomeVuoto);
-            SetFocus(LEdit2);
-            return;
-        case 'codice-fiscale-empty':
-            await warningBox(messages.codiceVuoto);
-            SetFocus(LEdit3);
-            return;
-        case 'nome-control':
-        case 'cognome-control':
-        case 'codice-fiscale-control': {
-            // A name holding a control character: the model's silent warning and its focus.
-            const [warning] = outcome.warnings;
-            await warningBox(warning.message);
-            SetFocus($(warning.focus));
-            return;
-        }
-        case 'saldo-not-above-zero':
-            Ding();
-            await warningBox(messages.saldoNonPositivo);
-            LEdit1.value = '';
-            LEdit2.value = '';
-            LEdit3.value = '';
-            FiveNumbersToDefaults();
-            Edit6.value = kNoRevaluation;
-            SetFocus(LEdit1);
-            ClearLines();
-            return;
-        case 'report':
-            break;
-        default:
-            throw new InputError(outcome.stop);
-    }
-    ShowReport(outcome.lines);
-
-    // The ranges were checked on the numbers as read; their warnings come once the report stands.
-    if (outcome.percentualeTooHigh) {
-        await nextFrame();
-        Ding();
-        await warningBox(messages.percentualeTroppoAlta);
-        Edit4.value = kFullShare;
-        SetFocus(Edit4);
-        ClearLines();
-    }
-    if (outcome.mesiTooMany) {
-        await nextFrame();
-        Ding();
-        await warningBox(messages.mesiTroppi);
-        Edit5.value = kFullYear;
-        SetFocus(Edit5);
-        ClearLines();
-    }
-    AnnounceReport();
+    if (report) AnnounceReport();
 }
 
 // Lets the report be drawn behind the box that follows it.
@@ -246,19 +200,19 @@ function nextFrame() {
     return new Promise((resolve) => requestAnimationFrame(() => resolve()));
 }
 
-// The input-error box with the fields that are not numbers; what was typed stays, and the focus
-// goes to the first of them (the window instead resets the six numeric fields).
+// The input-error box of the model, with the fields it names; what was typed stays where the
+// window writes the model's defaults, and the focus goes to the first field named.
 let reporting = false;
 async function AppException() {
     if (reporting) return;
     reporting = true;
     try {
         const core = await coreReady.catch(() => null);
-        const text = messages?.inputError ??
-            (core ? core.messages().inputError : 'ERRORE.........\r Il programma non si è caricato.');
-        const invalid = markInvalid(core);
+        const error = core?.windowModel().inputError;
+        const text = error?.message ?? 'ERRORE.........\r Il programma non si è caricato.';
+        const invalid = markInvalid(core ? core.inputProblems(fieldTexts(), decimalSymbol()) : []);
         await inputErrorBox(text, invalid.map((field) => field.labels[0].textContent));
-        Ding();
+        if (error?.dingAfterBox ?? true) Ding();
         if (invalid.length > 0) SetFocus(invalid[0]);
     } finally {
         reporting = false;
@@ -266,19 +220,17 @@ async function AppException() {
 }
 
 async function ResetBtnClick() {
-    FiveNumbersToDefaults(); // Reset leaves Edit6 as it is
-    LEdit1.value = '';
-    LEdit2.value = '';
-    LEdit3.value = '';
-    ClearLines();
-    for (const field of kNumberFields) showInvalid(field, false);
+    const { reset } = (await coreReady).windowModel();
+    Write(reset.writes);
+    if (reset.emptiesReport) ClearLines();
+    markInvalid([]); // the marks of an input error go with the rest
     // The window blinks out for 50 ms and takes no input meanwhile.
     client.inert = true;
     Form1.style.visibility = 'hidden';
     await new Promise((resolve) => setTimeout(resolve, 50));
     Form1.style.visibility = '';
     client.inert = false;
-    SetFocus(LEdit1);
+    SetFocus($(reset.focus));
 }
 
 function ChiudiBtnClick() {
@@ -319,7 +271,7 @@ function upperCaseEntry(field, core) {
 }
 coreReady.then(
     (core) => {
-        for (const field of [LEdit1, LEdit2, LEdit3]) {
+        for (const field of kFields.filter((f) => f.classList.contains('name'))) {
             upperCaseEntry(field, core);
             field.addEventListener('input', () => upperCaseEntry(field, core));
         }
@@ -399,12 +351,12 @@ function startSeparatorOffer() {
 
 startSeparatorChoice('decimal', 'list-decimal');
 startSeparatorOffer();
-for (const field of [Edit1, Edit2, Edit3]) {
-    if (field.value === zeroAmount(',')) field.value = zeroAmount();
+for (const field of kNumberFields) {
+    if (field.value === field.defaultValue) field.value = pageText(field, field.defaultValue);
 }
 startStatusLine(Form1, $('hint'), $('StatusBar2'));
 startLists();
 if (!$('calcolo').hidden) {
-    LEdit1.focus();
+    kFields[0].focus();
 }
 document.documentElement.dataset.ready = 'true';

@@ -15,12 +15,6 @@ export async function loadCore(options) {
     return new Core(await createTributello(options));
 }
 
-// The numeric texts in the order the checks read them, then the names.
-export const kComputeFields = [
-    'rendita', 'aliquota', 'detrazione', 'percentuale', 'mesi', 'rivalutazione',
-    'nome', 'cognome', 'codiceFiscale',
-];
-
 // The window's texts, in the order the binding gives them.
 const kMessages = [
     'nomeVuoto', 'cognomeVuoto', 'codiceVuoto', 'saldoNonPositivo', 'percentualeTroppoAlta',
@@ -38,6 +32,7 @@ function writesOf(text) {
 
 class Core {
     #module;
+    #window = null;
 
     constructor(module) {
         this.#module = module;
@@ -86,27 +81,35 @@ class Core {
         return this.#module._tb_read_number(this.#putSized([text, decimalSymbol])) === 1;
     }
 
-    // The Compute command's checks, in their order, and the report: `texts` has the fields of
-    // kComputeFields; `date` is {year, month, day}. Gives {stop, field, percentualeTooHigh,
-    // mesiTooMany, lines}: stop is one of "not-a-number" (field names the text), "overflow",
-    // "nome-empty", "cognome-empty", "codice-fiscale-empty", "nome-control", "cognome-control",
-    // "codice-fiscale-control" (a name holding a control character), "saldo-not-above-zero" and
-    // "report", with the 23 lines of the report.
+    // The nine fields' texts of `texts` (by field name, "LEdit1", "Edit1", ...) in the order the
+    // binding takes them, the window's tab order, then the decimal symbol.
+    #putFields(texts, decimalSymbol) {
+        return this.#putSized([...this.windowModel().fields.map((field) => texts[field.name] ?? ''), decimalSymbol]);
+    }
+
+    // The Compute command's checks, in their order, and the report, on `texts` named as the
+    // checks name them (rendita, aliquota, detrazione, percentuale, mesi, rivalutazione, nome,
+    // cognome, codiceFiscale); `date` is {year, month, day}. Gives {stop, field,
+    // percentualeTooHigh, mesiTooMany, lines}: stop is one of "not-a-number" (field names the
+    // text), "overflow" (field names the amount out of range), "nome-empty", "cognome-empty",
+    // "codice-fiscale-empty", "saldo-not-above-zero", "nome-control", "cognome-control",
+    // "codice-fiscale-control" (a name holding a control character) and "report", with the 23
+    // lines of the report.
     compute(texts, decimalSymbol, date) {
-        const { stop, field, percentualeTooHigh, mesiTooMany, lines } =
-            this.esegui(texts, decimalSymbol, date);
+        const byField = Object.fromEntries(this.windowModel().fields.map((field) => [field.name, texts[field.input]]));
+        const { stop, field, percentualeTooHigh, mesiTooMany, lines } = this.esegui(byField, decimalSymbol, date);
         return { stop, field, percentualeTooHigh, mesiTooMany, lines };
     }
 
-    // What the Compute command does, as the window's model says, in this order: with inputError,
-    // only the input-error handler (windowModel().inputError); otherwise the report area is filled
-    // with `lines` where there are any, then each of `warnings` is shown, {message, ding (just
-    // before the box), writes ([{field, text}] once it has closed, in order), focus (the field's
-    // name), emptiesReport}. Also gives what compute() gives.
+    // What the Compute command does, as the window's model says, on the fields' texts by name
+    // ({LEdit1: 'ALFA', Edit1: '1000,00', ...}), in this order: with inputError, only the
+    // input-error handler (windowModel().inputError); otherwise the report area is filled with
+    // `lines` where there are any, then each of `warnings` is shown, {message, ding (just before
+    // the box), writes ([{field, text}] once it has closed, in order), focus (the field's name),
+    // emptiesReport}. Also gives what compute() gives.
     esegui(texts, decimalSymbol, date) {
         const m = this.#module;
-        const at = this.#putSized([...kComputeFields.map((name) => texts[name]), decimalSymbol]);
-        const answer = this.#answer(m._tb_compute(at, date.year, date.month, date.day));
+        const answer = this.#answer(m._tb_compute(this.#putFields(texts, decimalSymbol), date.year, date.month, date.day));
         const lines = answer.split('\n').slice(0, -1);
         const [stop, field, percentuale, mesi] = lines[0].split(' ');
         const report = stop === 'report' ? lines.slice(1, 24) : [];
@@ -125,26 +128,41 @@ class Core {
         };
     }
 
+    // Why the input error, for the page to say beside each field: [{field, reason}], in tab
+    // order, the numeric fields whose texts are not numbers with the cause the model names, or,
+    // where all are numbers, the amount out of range; [] where there is no input error. `texts`
+    // as esegui takes them.
+    inputProblems(texts, decimalSymbol) {
+        const answer = this.#answer(this.#module._tb_input_problems(this.#putFields(texts, decimalSymbol)));
+        return answer.split('\n').slice(0, -1).map((line) => {
+            const [field, reason] = line.split('\t');
+            return { field, reason };
+        });
+    }
+
     // The window's model as data: {fields, buttons, inputError, reset}. fields: the nine edit
-    // fields in tab order, {name, label, hint, default, kind ("name" or "number")}; buttons: the
-    // five in tab order, {name, caption ("&Esegui": the letter after "&" is the accelerator),
-    // hint, tabStop}; inputError: {message, caption, writes}, the box, then the ding, then the
-    // writes; reset: {writes, focus}.
+    // fields in tab order, {name, label, hint, default, kind ("name" or "number"), input (the
+    // text of the computation: "rendita", "nome", ...)}; buttons: the five in tab order, {name,
+    // caption ("&Esegui": the letter after "&" is the accelerator), hint, tabStop}; inputError:
+    // {message, caption, dingAfterBox, writes}, the box, then the ding, then the writes; reset:
+    // {writes, emptiesReport, focus}. The same object on every call.
     windowModel() {
+        if (this.#window) return this.#window;
         const m = this.#module;
         const rows = this.#answer(m._tb_window()).split('\n').slice(0, -1).map((line) => line.split('\t'));
-        const fields = rows.filter((row) => row.length === 5 && row[0] !== 'button').map(([name, label, hint, text, kind]) =>
-            ({ name, label, hint, default: text, kind }));
+        const fields = rows.filter((row) => row.length === 6 && row[0] !== 'button').map(([name, label, hint, text, kind, input]) =>
+            ({ name, label, hint, default: text, kind, input }));
         const buttons = rows.filter((row) => row[0] === 'button').map(([, name, caption, hint, tabStop]) =>
             ({ name, caption, hint, tabStop: tabStop === '1' }));
-        const [, message, caption, errorWrites] = rows.find((row) => row[0] === 'input-error');
-        const [, resetWrites, focus] = rows.find((row) => row[0] === 'reset');
-        return {
+        const [, message, caption, ding, errorWrites] = rows.find((row) => row[0] === 'input-error');
+        const [, resetWrites, empties, focus] = rows.find((row) => row[0] === 'reset');
+        this.#window = Object.freeze({
             fields,
             buttons,
-            inputError: { message, caption, writes: writesOf(errorWrites) },
-            reset: { writes: writesOf(resetWrites), focus },
-        };
+            inputError: { message, caption, dingAfterBox: ding === '1', writes: writesOf(errorWrites) },
+            reset: { writes: writesOf(resetWrites), emptiesReport: empties === '1', focus },
+        });
+        return this.#window;
     }
 
     // A name field's text as upper-case entry leaves it: each letter whose upper case is another

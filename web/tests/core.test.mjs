@@ -57,13 +57,19 @@ const kPoint = {
 };
 const kDate = { year: 2010, month: 1, day: 1 };
 
+// Esegui on texts named as the checks name them, given to the fields that hold them.
+function esegui(texts, decimalSymbol, date) {
+    const fields = Object.fromEntries(core.windowModel().fields.map((field) => [field.name, texts[field.input]]));
+    return core.esegui(fields, decimalSymbol, date);
+}
+
 test('texts cross with their lengths: a NUL is a character like any other', () => {
     const good = core.compute(kPoint, '.', kDate);
     assert.equal(good.stop, 'report');
     const comma = core.compute({ ...kPoint, rendita: '1000,50', aliquota: '4,5', detrazione: '258,23' }, ',', kDate);
     assert.deepEqual(good.lines, comma.lines.map((line) => line.replaceAll(',', '.')));
     // The NUL is text of the name, which it refuses; the texts after it stay in their places.
-    const nul = core.esegui({ ...kPoint, codiceFiscale: 'CF\u0000.' }, '.', kDate);
+    const nul = esegui({ ...kPoint, codiceFiscale: 'CF\u0000.' }, '.', kDate);
     assert.equal(nul.stop, 'codice-fiscale-control');
     assert.deepEqual(nul.lines, []);
     assert.equal(core.compute({ ...kPoint, rendita: '1000\u0000' }, '.', kDate).stop, 'not-a-number');
@@ -71,7 +77,7 @@ test('texts cross with their lengths: a NUL is a character like any other', () =
     assert.equal(core.upperCase('a\u0000b'), 'A\u0000B');
 });
 
-test('a control character in a name is refused as the batch tool refuses it, once none is empty', () => {
+test('a control character in a name is refused as the batch tool refuses it, in place of the report', () => {
     const messages = core.messages();
     const cases = [
         [{ nome: 'A\tB' }, 'nome-control', messages.nomeControllo, 'LEdit1'],
@@ -81,7 +87,7 @@ test('a control character in a name is refused as the batch tool refuses it, onc
         [{ nome: 'A\tB', rendita: 'x' }, 'not-a-number', undefined, undefined],
     ];
     for (const [change, stop, message, focus] of cases) {
-        const outcome = core.esegui({ ...kPoint, ...change }, '.', kDate);
+        const outcome = esegui({ ...kPoint, ...change }, '.', kDate);
         assert.equal(outcome.stop, stop, JSON.stringify(change));
         assert.deepEqual(outcome.lines, []);
         assert.deepEqual(outcome.warnings, message === undefined ? [] :
@@ -102,17 +108,17 @@ test('what Esegui does, outcome by outcome, as data', () => {
         ['Edit3', '00,00'], ['Edit4', '100'], ['Edit5', '12'], ['Edit6', '0']];
     const writes = (pairs) => pairs.map(([field, text]) => ({ field, text }));
     const m = core.messages();
-    const zero = core.esegui({ ...kPoint, rendita: '0', percentuale: '101' }, '.', kDate);
+    const zero = esegui({ ...kPoint, rendita: '0', percentuale: '101' }, '.', kDate);
     assert.equal(zero.stop, 'saldo-not-above-zero');
     assert.deepEqual(zero.warnings,
         [{ message: m.saldoNonPositivo, ding: true, writes: writes(defaults), focus: 'LEdit1', emptiesReport: true }]);
-    const both = core.esegui({ ...kPoint, percentuale: '101', mesi: '13' }, '.', kDate);
+    const both = esegui({ ...kPoint, percentuale: '101', mesi: '13' }, '.', kDate);
     assert.equal(both.lines.length, 23, 'the report is written before the warnings');
     assert.deepEqual(both.warnings, [
         { message: m.percentualeTroppoAlta, ding: true, writes: writes([['Edit4', '100']]), focus: 'Edit4', emptiesReport: true },
         { message: m.mesiTroppi, ding: true, writes: writes([['Edit5', '12']]), focus: 'Edit5', emptiesReport: true },
     ]);
-    assert.equal(core.esegui({ ...kPoint, rendita: '1E4000', rivalutazione: '1E1000' }, '.', kDate).inputError, true);
+    assert.equal(esegui({ ...kPoint, rendita: '1E4000', rivalutazione: '1E1000' }, '.', kDate).inputError, true);
 
     const model = core.windowModel();
     assert.deepEqual(model.fields.map((f) => [f.name, f.default, f.kind]), [
@@ -121,15 +127,15 @@ test('what Esegui does, outcome by outcome, as data', () => {
         ['Edit4', '100', 'number'], ['Edit5', '12', 'number']]);
     assert.deepEqual(model.fields[7], {
         name: 'Edit4', label: 'Percentuale di possesso', hint: 'Percentuale di possesso senza il segno %',
-        default: '100', kind: 'number',
+        default: '100', kind: 'number', input: 'percentuale',
     });
     assert.deepEqual(model.buttons.map((b) => [b.caption, b.tabStop]),
         [['&Esegui', true], ['&Stampa', true], ['&Reset', true], ['&Chiudi', true], ['&Inform.', false]]);
     assert.equal(model.buttons[4].hint, ' Licenza e informazioni sull\'uso');
     assert.deepEqual(model.inputError,
-        { message: m.inputError, caption: 'Tributello', writes: writes(defaults.slice(3, 8).concat([['Edit6', '0']])) });
+        { message: m.inputError, caption: 'Tributello', dingAfterBox: true, writes: writes(defaults.slice(3, 8).concat([['Edit6', '0']])) });
     assert.deepEqual(model.reset,
-        { writes: writes(defaults.slice(3, 8).concat(defaults.slice(0, 3))), focus: 'LEdit1' });
+        { writes: writes(defaults.slice(3, 8).concat(defaults.slice(0, 3))), emptiesReport: true, focus: 'LEdit1' });
 });
 
 test('the separator, upper-case entry and the clock, by the window\'s rules', () => {

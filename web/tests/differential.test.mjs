@@ -8,6 +8,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { pageFiles, root } from './support.mjs';
 
@@ -60,5 +61,63 @@ describe('the rarer paths of a run', () => {
             assert.ok(web.stdout.equals(native.stdout), 'the same output');
             assert.equal(web.status, native.status);
         });
+    }
+});
+
+// The page's Calcolo (the window's model in the module) and the native tool's --report stop at
+// the same check, where checks compete for the same input: the names' control characters among
+// the window's own checks, in one order.
+test('the page and tributello-batch --report stop at the same check', async () => {
+    const { loadCore } = await import(pathToFileURL(path.join(pageFiles, 'core.js')).href);
+    const core = await loadCore({ wasmBinary: fs.readFileSync(path.join(pageFiles, 'tributello.wasm')) });
+    const building = {
+        nome: 'ALFA', cognome: 'BETA', codiceFiscale: 'CF', rendita: '1000,00', rivalutazione: '5',
+        aliquota: '7', detrazione: '103,29', percentuale: '100', mesi: '12',
+    };
+    const cases = [
+        { nome: 'A\tB', codiceFiscale: '' },
+        { nome: 'A\tB', rendita: 'x' },
+        { nome: 'A\tB', rendita: '0' },
+        { nome: 'A\tB', percentuale: '101' },
+        { cognome: 'B\u0001C', mesi: '13' },
+        { codiceFiscale: 'C\u007F', nome: '' },
+        { nome: '', rendita: '1E500', rivalutazione: '0' },
+        { mesi: 'x', nome: '' },
+        { percentuale: '101', mesi: '13' },
+        {},
+    ];
+    // The tool's reason for each of the page's stops.
+    const reasons = {
+        'overflow': 'importo fuori scala', 'nome-empty': 'nome vuoto', 'cognome-empty': 'cognome vuoto',
+        'codice-fiscale-empty': 'codice fiscale vuoto', 'saldo-not-above-zero': 'importo zero o negativo',
+        'nome-control': 'nome: contiene un a capo o un carattere di controllo',
+        'cognome-control': 'cognome: contiene un a capo o un carattere di controllo',
+        'codice-fiscale-control': 'codice fiscale: contiene un a capo o un carattere di controllo',
+    };
+    const pageReason = ({ stop, field, percentualeTooHigh, mesiTooMany }) => {
+        if (stop === 'not-a-number') return `${field}: non è un numero`;
+        if (stop !== 'report') return reasons[stop];
+        const ranges = [percentualeTooHigh && 'percentuale superiore a 100', mesiTooMany && 'mesi superiori a 12'].filter(Boolean);
+        return ranges.length > 0 ? ranges.join('; ') : null;
+    };
+    const columns = Object.keys(building);
+    const header = columns.map((c) => (c === 'codiceFiscale' ? 'codice_fiscale' : c)).join(';');
+    const rows = cases.map((c) => columns.map((name) => ({ ...building, ...c })[name]).join(';'));
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tributello-order-'));
+    try {
+        const file = path.join(work, 'elenco.csv');
+        fs.writeFileSync(file, [header, ...rows, ''].join('\n'));
+        const native = spawnSync(path.join(nativeBuild, 'batch', 'tributello-batch'),
+            ['--report', '--decimal', ',', '--date', '2006-05-15', '-j', '1', file], { encoding: 'utf8' });
+        const refused = new Map(native.stderr.split('\n').flatMap((line) => {
+            const m = /^tributello-batch: .*elenco\.csv:(\d+): (.*)$/.exec(line);
+            return m ? [[Number(m[1]), m[2]]] : [];
+        }));
+        cases.forEach((c, i) => {
+            const outcome = core.compute({ ...building, ...c }, ',', { year: 2006, month: 5, day: 15 });
+            assert.equal(refused.get(i + 2) ?? null, pageReason(outcome), JSON.stringify(c));
+        });
+    } finally {
+        fs.rmSync(work, { recursive: true, force: true });
     }
 });

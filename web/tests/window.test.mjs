@@ -6,7 +6,8 @@ import { after, before, describe, test } from 'node:test';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { openPage, root, startBrowser } from './support.mjs';
+import { pathToFileURL } from 'node:url';
+import { openPage, pageFiles, root, startBrowser } from './support.mjs';
 
 let session;
 before(async () => {
@@ -224,6 +225,75 @@ describe('warnings', () => {
     }
 });
 
+// The page does what the window's model answers, whatever that is: for inputs of every outcome,
+// the model's answer (from the same module, under Node) applied to the fields by this test is what
+// the page shows after Esegui: boxes and dings in order, the fields, the focus and the report.
+// The input error is the page's one departure: the typed texts stay, and the fields the model
+// names are marked with its reasons, the first focused.
+test('Esegui applies the model\'s answers', async () => {
+    const { loadCore, localDate } = await import(pathToFileURL(path.join(pageFiles, 'core.js')).href);
+    const core = await loadCore({ wasmBinary: fs.readFileSync(path.join(pageFiles, 'tributello.wasm')) });
+    const model = core.windowModel();
+    const inputs = [
+        {},
+        { LEdit1: '', LEdit2: '' },
+        { Edit1: '0', Edit4: '101' },
+        { Edit4: '101', Edit5: '13' },
+        { LEdit1: 'AL\tFA', Edit4: '101' },
+        { Edit2: '1.234,5', Edit3: '€ 100', Edit5: 'x' },
+        { Edit1: '1E500', Edit6: '0' },
+    ];
+    for (const input of inputs) {
+        const typed = { ...kExample, ...input };
+        const outcome = core.esegui(typed, ',', localDate());
+        const expected = { ...typed };
+        let boxes = [];
+        let focus = 'Eseguibtn';
+        let report = null; // the earlier one
+        let invalid = [];
+        if (outcome.inputError) {
+            const problems = core.inputProblems(typed, ',');
+            boxes = [{ caption: model.inputError.caption, text: model.inputError.message, ding: 'after' }];
+            invalid = problems.map(({ field, reason }) => [field, reason]);
+            focus = problems[0]?.field ?? focus;
+        } else {
+            if (outcome.lines.length > 0) report = outcome.lines;
+            for (const warning of outcome.warnings) {
+                boxes.push({ caption: 'Attenzione', text: warning.message, ding: warning.ding ? 'before' : 'none' });
+                for (const { field, text } of warning.writes) expected[field] = text;
+                focus = warning.focus;
+                if (warning.emptiesReport) report = [''];
+            }
+        }
+
+        const page = await openPage(session);
+        await fill(page, kExample);
+        await page.click('#Eseguibtn');
+        await page.waitForFunction(() => document.getElementById('Memo1').value !== '');
+        const earlier = await memoLines(page);
+        await page.evaluate((texts) => {
+            for (const [id, text] of Object.entries(texts)) document.getElementById(id).value = text;
+        }, typed);
+        await listenForDings(page);
+        await page.click('#Eseguibtn');
+        for (const box of boxes) {
+            const seen = await openBox(page);
+            assert.deepEqual([seen.caption, seen.lines], [box.caption, box.text.split('\r')], JSON.stringify(input));
+            await closeBox(page);
+        }
+        await page.waitForFunction((id) => document.activeElement?.id === id, focus);
+        assert.deepEqual(await events(page), boxes.flatMap((box) => ({
+            before: ['ding', 'open', 'close'], after: ['open', 'close', 'ding'], none: ['open', 'close'],
+        })[box.ding]), JSON.stringify(input));
+        assert.deepEqual(await values(page, Object.keys(expected)), expected, JSON.stringify(input));
+        assert.deepEqual(await memoLines(page), report ?? earlier, JSON.stringify(input));
+        assert.deepEqual(await page.$$eval('[aria-invalid="true"]', (fields) =>
+            fields.map((f) => [f.id, document.getElementById(`error-${f.id}`).textContent])), invalid);
+        assert.deepEqual(page.failures, []);
+        await page.context().close();
+    }
+});
+
 describe('input error', () => {
     const kInputError = [
         'ERRORE.........',
@@ -267,17 +337,18 @@ describe('input error', () => {
         assert.equal(await page.isVisible('#error-Edit3'), false);
     });
 
-    test('an overflow is an input error too, naming no field', async () => {
+    test('an overflow is an input error too, naming the amount out of range, which takes the focus', async () => {
         const page = await openPage(session);
         const typed = { ...kExample, Edit1: '1E500', Edit6: '0' };
         await fill(page, typed);
         await page.click('#Eseguibtn');
-        assert.equal((await openBox(page)).caption, 'Tributello');
-        assert.deepEqual(await named(page), []);
-        assert.equal(await page.isVisible('#box-fields'), false);
+        assert.deepEqual(await openBox(page), { caption: 'Tributello', lines: kInputError, buttons: ['OK'] });
+        assert.deepEqual(await named(page), ['Rendita catastale']);
         await closeBox(page);
         assert.deepEqual(await values(page, Object.keys(typed)), typed);
-        assert.deepEqual(await invalid(page), []);
+        assert.deepEqual(await invalid(page), ['Edit1']);
+        assert.equal(await activeId(page), 'Edit1');
+        assert.equal(await page.textContent('#error-Edit1'), 'Importo fuori scala: troppo grande per il calcolo');
     });
 });
 
