@@ -91,20 +91,6 @@ void AppendWrites(std::string &out, const std::vector<model::FieldWrite> &writes
     }
 }
 
-// The texts of a call, one after the other, each ended by a NUL.
-class Texts {
-public:
-    explicit Texts(const char *at) : at_(at) {}
-    const char *Next() {
-        const char *text = at_;
-        at_ += std::strlen(at_) + 1;
-        return text;
-    }
-
-private:
-    const char *at_;
-};
-
 // The nine texts of a call, sized (SizedTexts), in the order of the window's fields (their tab
 // order, as tb_window gives them), as the model takes them; then the decimal symbol's separator.
 model::FieldTexts FieldTextsOf(SizedTexts &in, char &separator) {

@@ -38,19 +38,6 @@ class Core {
         this.#module = module;
     }
 
-    // Puts the texts, each ended by a NUL, where the next call of the binding finds them.
-    #put(texts) {
-        const m = this.#module;
-        const sizes = texts.map((text) => m.lengthBytesUTF8(text) + 1);
-        let at = m._tb_scratch(sizes.reduce((a, b) => a + b, 0));
-        const start = at;
-        texts.forEach((text, i) => {
-            m.stringToUTF8(text, at, sizes[i]);
-            at += sizes[i];
-        });
-        return start;
-    }
-
     // Puts the texts with their lengths where the next call of the binding finds them: a count,
     // each text's length in bytes, then the UTF-8 bytes, so that a NUL is text like any other.
     #putSized(texts) {
