@@ -475,6 +475,22 @@ describe('the window', () => {
             /^ Sono le  [0-2]\d:[0-5]\d:[0-5]\d   di  \p{L}+ [0-3]\d\/\p{L}+\/\d{4}$/u);
     });
 
+    test('the clock names the day and the month in Italian, the page\'s language, under any browser', async () => {
+        const weekdays = ['domenica', 'lunedì', 'martedì', 'mercoledì', 'giovedì', 'venerdì', 'sabato'];
+        const months = ['gennaio', 'febbraio', 'marzo', 'aprile', 'maggio', 'giugno', 'luglio', 'agosto',
+            'settembre', 'ottobre', 'novembre', 'dicembre'];
+        for (const locale of ['en-US', 'ar-EG', 'zh-CN', 'it-IT']) {
+            const page = await openPage(session, { locale });
+            await page.waitForFunction(() => document.getElementById('StatusBar2').textContent !== '');
+            const [text, lang] = await page.$eval('#StatusBar2', (bar) => [bar.textContent, bar.closest('[lang]').lang]);
+            const now = new Date();
+            const date = `${weekdays[now.getDay()]} ${String(now.getDate()).padStart(2, '0')}.${months[now.getMonth()]}.${now.getFullYear()}`;
+            assert.equal(text.replace(/^.*   di  /, '').replace(/[^\p{L}\d ]/gu, '.'), date, locale);
+            assert.equal(lang, 'it', locale);
+            await page.context().close();
+        }
+    });
+
     test('print: the report area\'s lines as they stand, alone, in 14-point type', async () => {
         const page = await openPage(session);
         await page.evaluate(() => {
