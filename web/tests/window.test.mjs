@@ -445,6 +445,8 @@ describe('the window', () => {
         assert.deepEqual(box.buttons, ['Sì', 'No']);
         assert.equal(box.lines.length, 29);
         assert.equal(box.lines[0], 'INFORMAZIONI  ');
+        // What the page is made with: not the window's Qt.
+        assert.equal(box.lines[2], '---------------Pagina web in C++20 e WebAssembly: il calcolo resta nel browser.');
         assert.equal(box.lines[28], 'care su NO per chiudere questa finestra.');
         assert.deepEqual(await events(page), ['ding', 'open']); // just before it opens
         await page.keyboard.press('Alt+N');
