@@ -246,7 +246,8 @@ const kTextSpacing = `
     * { line-height: 1.5 !important; letter-spacing: 0.12em !important; word-spacing: 0.16em !important; }
     p { margin-bottom: 2em !important; }`;
 
-// The visible elements whose content does not fit their box, except the regions that scroll.
+// The visible elements whose content does not fit their box, except the regions that scroll
+// (the report area scrolls sideways only: its lines are kept whole).
 function cutUnderTextSpacing(page) {
     return page.evaluate((css) => {
         const sheet = new CSSStyleSheet();
@@ -258,7 +259,8 @@ function cutUnderTextSpacing(page) {
             const s = getComputedStyle(e);
             const scrolls = e.tagName !== 'TEXTAREA' && /auto|scroll/.test(s.overflowX + s.overflowY);
             if (scrolls || e.type === 'file') continue;
-            if (e.scrollWidth > e.clientWidth + 1 || e.scrollHeight > e.clientHeight + 1) {
+            const scrollsSideways = e.tagName === 'TEXTAREA' && /auto|scroll/.test(s.overflowX);
+            if ((!scrollsSideways && e.scrollWidth > e.clientWidth + 1) || e.scrollHeight > e.clientHeight + 1) {
                 cut.push(`${e.tagName.toLowerCase()}#${e.id || e.className} ${e.scrollWidth}x${e.scrollHeight} in ${e.clientWidth}x${e.clientHeight}`);
             }
         }

@@ -561,11 +561,15 @@ describe('the window', () => {
             const shown = await page.evaluate(() => {
                 const memo = document.getElementById('Memo1');
                 const { top, bottom } = document.getElementById('report').getBoundingClientRect();
-                return { top, bottom, height: innerHeight, cut: memo.scrollHeight - memo.clientHeight };
+                const style = getComputedStyle(memo);
+                const text = memo.scrollHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+                return { top, bottom, height: innerHeight, cut: memo.scrollHeight - memo.clientHeight, rows: text / parseFloat(style.lineHeight) };
             });
-            // On the screen from its heading to its last line, none hidden inside the area.
+            // On the screen from its heading to its last line, none hidden inside the area, and
+            // each line whole on a row of its own (the area scrolls sideways instead).
             assert.ok(shown.top > -1 && shown.bottom < shown.height + 1, `report at ${shown.top} to ${shown.bottom} of ${shown.height}`);
             assert.ok(shown.cut <= 0, `${shown.cut} px of the report hidden`);
+            assert.equal(Math.round(shown.rows), (await memoLines(page)).length, 'rows of the report area');
         });
     }
 
