@@ -48,37 +48,45 @@ inline constexpr char kNonNumeroMigliaiaEuro[] =
 inline constexpr char kSeparatoreDecimale[] = "separatore decimale";
 inline constexpr char kFuoriScala[] = "Importo fuori scala: troppo grande per il calcolo";
 
-// The information box's text, in Windows-1252, 29 lines.
+// The information box's text, in Windows-1252, 29 lines; its third says what the program is
+// made with, the window's or the page's.
+#define TRIBUTELLO_INFORMATION(madeWith)                                    \
+    "INFORMAZIONI  \r"                                                      \
+    "Tributello v5 - gli sviluppatori di Tributello, dicembre 2026\r"       \
+    "---------------" madeWith                                              \
+    "\r"                                                                    \
+    "Il programma \xE8 gratuito: si pu\xF2 copiare e distribuire\r"         \
+    "liberamente, senza modifiche e senza scopo di lucro,\r"                \
+    "purch\xE9 accompagnato da queste informazioni.\r"                      \
+    "Il programma \xE8 fornito cos\xEC com'\xE8, senza garanzie di alcun\r" \
+    "tipo: gli autori non rispondono di errori, danni o perdite\r"          \
+    "derivanti dal suo uso. Controllare sempre gli importi con\r"           \
+    "le aliquote e le delibere del proprio Comune.\r"                       \
+    "Il programma esegue automaticamente il calcolo dell'ICI\r"             \
+    "volendo stampa una scheda con i dati da riposrtare sui\r"              \
+    "CCP.\r"                                                                \
+    "Scrivere i dati necessari nelle caselle apposite, come indi- \r"       \
+    "cato, ricordo ancora che la RIVALUTAZIONE, PERCEN-\r"                  \
+    "TUALE DI POSSESSO E L'ALIQUOTA ICI VANNO SCRITTI\r"                    \
+    "..... SENZA IL SEGNO  % ......\r"                                      \
+    "Per RIVALUTAZIONE inserire la Rivalutazione Catastale\r"               \
+    "prevista dal Catasto del Comune dov'\xE8 ubicato l'immobile.\r"        \
+    "Per la DETRAZIONE ICI  inserire la DETRAZIONE TOTALE\r"                \
+    "ANNUALE, il programma esegue automaticamente il calco-\r"              \
+    "lo della detrazione spettante facendo riferimento ai mesi\r"           \
+    "di possesso e alla percentale di possesso .\r"                         \
+    " Per spostarsi velocemente nelle caselle si pu\xF2 usare il\r"         \
+    "tasto TAB, lasciando 2 secondi il cursore del mouse sui\r"             \
+    "pulsanti o sui campi appaiono delle piccole spiegazioni.\r"            \
+    "Se questo programma lo avete ritenuto utile fatemelo\r"                \
+    "sapere con una e-mail cliccando su YES, altrimenti clic-\r"            \
+    "care su NO per chiudere questa finestra."
+
 inline constexpr char kInformation[] =
-    "INFORMAZIONI  \r"
-    "Tributello v5 - gli sviluppatori di Tributello, dicembre 2026\r"
-    "---------------Scritto in C++20 con le librerie Qt 6, per i desktop Linux.\r"
-    "Il programma \xE8 gratuito: si pu\xF2 copiare e distribuire\r"
-    "liberamente, senza modifiche e senza scopo di lucro,\r"
-    "purch\xE9 accompagnato da queste informazioni.\r"
-    "Il programma \xE8 fornito cos\xEC com'\xE8, senza garanzie di alcun\r"
-    "tipo: gli autori non rispondono di errori, danni o perdite\r"
-    "derivanti dal suo uso. Controllare sempre gli importi con\r"
-    "le aliquote e le delibere del proprio Comune.\r"
-    "Il programma esegue automaticamente il calcolo dell'ICI\r"
-    "volendo stampa una scheda con i dati da riposrtare sui\r"
-    "CCP.\r"
-    "Scrivere i dati necessari nelle caselle apposite, come indi- \r"
-    "cato, ricordo ancora che la RIVALUTAZIONE, PERCEN-\r"
-    "TUALE DI POSSESSO E L'ALIQUOTA ICI VANNO SCRITTI\r"
-    "..... SENZA IL SEGNO  % ......\r"
-    "Per RIVALUTAZIONE inserire la Rivalutazione Catastale\r"
-    "prevista dal Catasto del Comune dov'\xE8 ubicato l'immobile.\r"
-    "Per la DETRAZIONE ICI  inserire la DETRAZIONE TOTALE\r"
-    "ANNUALE, il programma esegue automaticamente il calco-\r"
-    "lo della detrazione spettante facendo riferimento ai mesi\r"
-    "di possesso e alla percentale di possesso .\r"
-    " Per spostarsi velocemente nelle caselle si pu\xF2 usare il\r"
-    "tasto TAB, lasciando 2 secondi il cursore del mouse sui\r"
-    "pulsanti o sui campi appaiono delle piccole spiegazioni.\r"
-    "Se questo programma lo avete ritenuto utile fatemelo\r"
-    "sapere con una e-mail cliccando su YES, altrimenti clic-\r"
-    "care su NO per chiudere questa finestra.";
+    TRIBUTELLO_INFORMATION("Scritto in C++20 con le librerie Qt 6, per i desktop Linux.");
+inline constexpr char kInformationWeb[] =
+    TRIBUTELLO_INFORMATION("Pagina web in C++20 e WebAssembly: il calcolo resta nel browser.");
+#undef TRIBUTELLO_INFORMATION
 
 // The feedback link: the address alone, no subject or body.
 inline constexpr char kFeedbackLink[] = "mailto:" TRIBUTELLO_FEEDBACK_ADDRESS;

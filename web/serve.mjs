@@ -48,8 +48,39 @@ function answer(response, status, text, headers = {}) {
     response.end(`${text}\n`);
 }
 
-// Starts the server; resolves with it and its address once it listens.
-export function serve({ root = path.join(here, '..', 'build-web', 'site'), port = 8080 } = {}) {
+// The codings of an Accept-Encoding header that it accepts: those with a weight above 0.
+function acceptedCodings(header) {
+    const codings = new Set();
+    for (const part of header.split(',')) {
+        const [name, ...params] = part.split(';').map((text) => text.trim().toLowerCase());
+        const weight = params.find((param) => /^q\s*=/.test(param));
+        if (name && !(weight && Number(weight.replace(/^q\s*=\s*/, '')) === 0)) codings.add(name);
+    }
+    return codings;
+}
+
+// The host a request names, or null where it names none clearly: one Host header, and a target
+// in absolute form ("http://host/path") only for that host.
+function hostOf(request) {
+    const hosts = request.rawHeaders.filter((_, i) => i % 2 === 0 && request.rawHeaders[i].toLowerCase() === 'host');
+    if (hosts.length !== 1) return null;
+    const host = /^(\[[^\]]*\]|[^:]*)(?::\d+)?$/.exec(request.headers.host)?.[1].toLowerCase();
+    if (!request.url.startsWith('/')) {
+        let target;
+        try {
+            target = new URL(request.url);
+        } catch {
+            return null;
+        }
+        if (target.protocol !== 'http:' || target.hostname.toLowerCase() !== host) return null;
+    }
+    return host ?? null;
+}
+
+// Starts the server; resolves with it and its address once it listens. A connection that sends
+// nothing for `idleSeconds` is closed, and no more than `maxConnections` are open at once, so
+// that idle connections cannot use up the process's files.
+export function serve({ root = path.join(here, '..', 'build-web', 'site'), port = 8080, idleSeconds = 10, maxConnections = 200 } = {}) {
     const files = new Map();  // real path -> {key, plain, etag, lastModified, ready, gzip?, br?}
     const load = (file) => {
         const stat = fs.statSync(file);
@@ -137,7 +168,11 @@ export function serve({ root = path.join(here, '..', 'build-web', 'site'), port 
     }
 
     const server = http.createServer(async (request, response) => {
-        const host = /^(\[[^\]]*\]|[^:]*)(?::\d+)?$/.exec(request.headers.host ?? '')?.[1].toLowerCase();
+        const host = hostOf(request);
+        if (host === null) {
+            answer(response, 400, 'Richiesta non valida');
+            return;
+        }
         if (!kLoopbackHosts.has(host)) {
             answer(response, 421, 'Solo localhost');
             return;
@@ -178,9 +213,9 @@ export function serve({ root = path.join(here, '..', 'build-web', 'site'), port 
         };
         if (kCompressed.has(ext)) headers.Vary = 'Accept-Encoding';
         // Brotli once it is made; until then gzip, made in a moment.
-        const accepted = request.headers['accept-encoding'] ?? '';
-        const br = /\bbr\b/.test(accepted);
-        const gzip = /\bgzip\b/.test(accepted);
+        const accepted = acceptedCodings(request.headers['accept-encoding'] ?? '');
+        const br = accepted.has('br');
+        const gzip = accepted.has('gzip');
         if (br && kCompressed.has(ext)) compressed(entry, 'br').catch(() => {});
         const coding = !kCompressed.has(ext) ? null
             : br && (entry.ready.has('br') || !gzip) ? 'br'
@@ -209,6 +244,10 @@ export function serve({ root = path.join(here, '..', 'build-web', 'site'), port 
         response.writeHead(200, headers);
         response.end(request.method === 'HEAD' ? undefined : body);
     });
+    server.setTimeout(idleSeconds * 1000);
+    server.headersTimeout = idleSeconds * 1000;
+    server.keepAliveTimeout = Math.min(5, idleSeconds) * 1000;
+    server.maxConnections = maxConnections;
     return new Promise((resolve, reject) => {
         server.once('error', reject);
         server.listen(port, '127.0.0.1', () => {

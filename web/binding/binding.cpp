@@ -276,7 +276,7 @@ EMSCRIPTEN_KEEPALIVE const char *tb_messages() {
     for (const char *text :
          {messages::kNomeVuoto, messages::kCognomeVuoto, messages::kCodiceVuoto,
           messages::kSaldoNonPositivo, messages::kPercentualeTroppoAlta, messages::kMesiTroppi,
-          messages::kInputError, messages::kInformation, messages::kFeedbackLink,
+          messages::kInputError, messages::kInformationWeb, messages::kFeedbackLink,
           messages::kNomeControllo, messages::kCognomeControllo, messages::kCodiceControllo}) {
         result += Cp1252ToUtf8(text);
         result += '\n';

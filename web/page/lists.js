@@ -37,11 +37,17 @@ function fail(text) {
     box.hidden = false;
 }
 
+// A disabled button loses the focus to the page's body: it goes from Calcola to Annulla as the
+// run starts, and back as it ends.
 function setRunning(running) {
-    $('list-run').disabled = running;
-    $('list-cancel').disabled = !running;
+    const [run, cancel] = [$('list-run'), $('list-cancel')];
+    const from = running ? [run, $('list-file')] : [cancel];
+    const moves = from.includes(document.activeElement);
+    run.disabled = running;
+    cancel.disabled = !running;
     $('list-file').disabled = running;
     $('list-progress-box').hidden = !running;
+    if (moves) (running ? cancel : run).focus();
 }
 
 function revokeDownload() {
@@ -123,7 +129,9 @@ function showResult(file, sink, result, seconds) {
     if (sink instanceof DownloadSink) offerDownload(sink.blob, sink.name);
     const read = encoding === 'windows-1252' ? ' Il file era in Windows-1252: il risultato è in UTF-8.' : '';
     const note = `${separatorNote(separator)}${read}`;
-    say(stats.refused === 0
+    say(stats.rows === 0
+        ? `Elenco calcolato in ${seconds.toFixed(1)} s${saved}: il file non ha righe dopo l'intestazione.${note}`
+        : stats.refused === 0
         ? `Elenco calcolato in ${seconds.toFixed(1)} s${saved}: tutte le righe accettate.${note}`
         : `Elenco calcolato in ${seconds.toFixed(1)} s${saved}: ${stats.refused} ${stats.refused === 1 ? 'riga rifiutata' : 'righe rifiutate'}.${note}`);
     // Most rows are no number with this separator and the other would read them: the section

@@ -4,10 +4,17 @@
 
 import { loadCore } from './core.js';
 
-// What the clock takes from the language of the browser: what its short time puts after the
-// hour, what its short date puts after the first field, and the long names of the weekdays
-// (Monday first) and months. The window's model makes the clock text of them (core.clockText):
-// a separator of more than one character becomes ":" or "/" there.
+// The weekdays (Monday first) and months of the clock in the page's language, whatever the
+// browser's: an English or Arabic name inside an Italian sentence would be read, and laid out,
+// as Italian.
+const kWeekdays = ['lunedì', 'martedì', 'mercoledì', 'giovedì', 'venerdì', 'sabato', 'domenica'];
+const kMonths = ['gennaio', 'febbraio', 'marzo', 'aprile', 'maggio', 'giugno', 'luglio', 'agosto',
+    'settembre', 'ottobre', 'novembre', 'dicembre'];
+
+// What the clock takes from the language of the browser, as the window from the regional
+// settings: what its short time puts after the hour and what its short date puts after the
+// first field. The window's model makes the clock text of them (core.clockText): a separator of
+// more than one character becomes ":" or "/" there.
 function clockSettings(locale) {
     const after = (parts, isField) => {
         const at = parts.findIndex((part) => isField(part.type));
@@ -16,14 +23,11 @@ function clockSettings(locale) {
     const sample = new Date(2005, 10, 15, 9, 5, 3);
     const time = new Intl.DateTimeFormat(locale, { timeStyle: 'short' }).formatToParts(sample);
     const date = new Intl.DateTimeFormat(locale, { dateStyle: 'short' }).formatToParts(sample);
-    const weekday = new Intl.DateTimeFormat(locale, { weekday: 'long' });
-    const month = new Intl.DateTimeFormat(locale, { month: 'long' });
     return {
         timeSeparator: after(time, (type) => type === 'hour'),
         dateSeparator: after(date, (type) => ['day', 'month', 'year'].includes(type)),
-        // 14 November 2005 was a Monday.
-        weekdays: Array.from({ length: 7 }, (_, i) => weekday.format(new Date(2005, 10, 14 + i))),
-        months: Array.from({ length: 12 }, (_, i) => month.format(new Date(2005, i, 1))),
+        weekdays: kWeekdays,
+        months: kMonths,
     };
 }
 

@@ -16,19 +16,25 @@ function announce(worker) {
     };
 }
 
+// A worker installed while another controls the page is a new version; the first one, on a
+// first visit, is not: the page is already of its version. Whether the page is controlled is
+// asked each time, as the first visit's worker takes the page over once it is installed.
 async function register() {
-    const controlled = navigator.serviceWorker.controller !== null;
-    const registration = await navigator.serviceWorker.register('sw.js');
-    if (controlled && registration.waiting) announce(registration.waiting);
+    const container = navigator.serviceWorker;
+    let controller = container.controller;
+    const registration = await container.register('sw.js');
+    container.controller?.postMessage('loaded');
+    if (container.controller && registration.waiting) announce(registration.waiting);
     registration.addEventListener('updatefound', () => {
         const worker = registration.installing;
         worker.addEventListener('statechange', () => {
-            if (worker.state === 'installed' && controlled) announce(worker);
+            if (worker.state === 'installed' && container.controller) announce(worker);
         });
     });
     // Another tab took the new version: this one runs the old until reloaded.
-    navigator.serviceWorker.addEventListener('controllerchange', () => {
-        if (controlled && box.hidden) announce(null);
+    container.addEventListener('controllerchange', () => {
+        if (controller && box.hidden) announce(null);
+        controller = container.controller;
     });
 }
 

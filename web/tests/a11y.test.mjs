@@ -143,6 +143,39 @@ describe('axe-core on every state', () => {
     });
 });
 
+describe('colour schemes', () => {
+    test('the system\'s scheme is followed: dark grounds and light text in the dark one; the numeric fields yellow in both', async () => {
+        const page = await openPage(session, { viewport: kWide });
+        await report(page);
+        // WCAG's relative luminance of a computed colour.
+        const luminance = (colour) => {
+            const [r, g, b] = colour.match(/[\d.]+/g).slice(0, 3).map((c) => {
+                const v = Number(c) / 255;
+                return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+            });
+            return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        };
+        for (const colorScheme of ['light', 'dark']) {
+            await page.emulateMedia({ colorScheme });
+            const colours = await page.evaluate(() => Object.fromEntries([
+                ['page', 'html', 'backgroundColor'], ['text', 'html', 'color'], ['panel', '#Panel1', 'backgroundColor'],
+                ['report', '#Memo1', 'backgroundColor'], ['reportText', '#Memo1', 'color'],
+                ['field', '#Edit1', 'backgroundColor'], ['box', '#box', 'backgroundColor'],
+            ].map(([name, selector, property]) => [name, getComputedStyle(document.querySelector(selector))[property]])));
+            const dark = colorScheme === 'dark';
+            for (const name of ['page', 'panel', 'report', 'box']) {
+                assert.equal(luminance(colours[name]) < 0.05, dark, `${colorScheme}: ${name} ${colours[name]}`);
+            }
+            for (const name of ['text', 'reportText']) {
+                assert.equal(luminance(colours[name]) > 0.5, dark, `${colorScheme}: ${name} ${colours[name]}`);
+            }
+            const [r, g, b] = colours.field.match(/\d+/g).map(Number);
+            assert.ok(r > 200 && g > 190 && b < 130, `${colorScheme}: the numeric fields ${colours.field}`);
+        }
+        await page.emulateMedia({ colorScheme: 'light' });
+    });
+});
+
 describe('keyboard', () => {
     test('the report is reached by Tab, selected and copied, and a new one is announced', async () => {
         const page = await openPage(session, { viewport: kWide });
@@ -246,7 +279,8 @@ const kTextSpacing = `
     * { line-height: 1.5 !important; letter-spacing: 0.12em !important; word-spacing: 0.16em !important; }
     p { margin-bottom: 2em !important; }`;
 
-// The visible elements whose content does not fit their box, except the regions that scroll.
+// The visible elements whose content does not fit their box, except the regions that scroll
+// (the report area scrolls sideways only: its lines are kept whole).
 function cutUnderTextSpacing(page) {
     return page.evaluate((css) => {
         const sheet = new CSSStyleSheet();
@@ -258,7 +292,8 @@ function cutUnderTextSpacing(page) {
             const s = getComputedStyle(e);
             const scrolls = e.tagName !== 'TEXTAREA' && /auto|scroll/.test(s.overflowX + s.overflowY);
             if (scrolls || e.type === 'file') continue;
-            if (e.scrollWidth > e.clientWidth + 1 || e.scrollHeight > e.clientHeight + 1) {
+            const scrollsSideways = e.tagName === 'TEXTAREA' && /auto|scroll/.test(s.overflowX);
+            if ((!scrollsSideways && e.scrollWidth > e.clientWidth + 1) || e.scrollHeight > e.clientHeight + 1) {
                 cut.push(`${e.tagName.toLowerCase()}#${e.id || e.className} ${e.scrollWidth}x${e.scrollHeight} in ${e.clientWidth}x${e.clientHeight}`);
             }
         }

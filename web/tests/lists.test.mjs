@@ -156,6 +156,13 @@ describe('lists', () => {
         assert.deepEqual(await download(page), expected.out);
         assert.equal(await page.isVisible('#list-refused-box'), false);
         assert.match(await page.textContent('#list-status'), /tutte le righe accettate/);
+
+        // A header and no rows: no row is said to be accepted.
+        const empty = path.join(work, 'vuoto.csv');
+        fs.writeFileSync(empty, kHeader);
+        await computeList(page, empty);
+        assert.deepEqual(await download(page), native(empty, ['--separator', ',', '--date', '2006-05-15']).out);
+        assert.match(await page.textContent('#list-status'), /^Elenco calcolato in [\d.]+ s: il file non ha righe dopo l'intestazione\.$/);
     });
 
     // The sample with rows that each check refuses.
@@ -360,11 +367,16 @@ describe('lists', () => {
             const page = await openAnyPage(session, { hash: '#elenchi', init: [gatedBox, 3] });
             await page.evaluate(() => { window.useBox = true; });
             await page.setInputFiles('#list-file', list);
-            await page.click('#list-run');
+            // By the keyboard: the focus goes from Calcola to Annulla, and back, never to the page.
+            const focused = () => page.evaluate(() => document.activeElement.id);
+            await page.focus('#list-run');
+            await page.keyboard.press('Enter');
             await page.waitForFunction(() => window.writing);
             assert.equal(page.workers().length, 4);
-            await page.click('#list-cancel');
+            assert.equal(await focused(), 'list-cancel');
+            await page.keyboard.press('Enter');
             await page.waitForFunction(() => !document.getElementById('list-run').disabled);
+            assert.equal(await focused(), 'list-run');
             assert.equal(await page.textContent('#list-status'), 'Calcolo annullato.');
             assert.equal(await page.evaluate(() => window.aborted), true);
             for (let i = 0; i < 50 && page.workers().length > 0; ++i) await page.waitForTimeout(20);

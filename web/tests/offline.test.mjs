@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: EUPL-1.2
 // The page kept by its service worker, in headless Chromium: after one visit it reloads, computes
 // and runs a list with the network off; a warm reload takes nothing from the network; a new
-// version is announced, and a page only ever runs with the files of one version.
+// version is announced, and a page only ever runs with the files of one version; a page whose
+// files did not come says so.
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -157,12 +159,14 @@ describe('offline', () => {
     });
 
     test('a new version is announced, and taken only on reload: never two versions in one page', async () => {
-        // Version 1 is the built site; version 2 the same page with another style sheet.
+        // Version 1 is the built site; version 2 the same page with another style sheet and
+        // another computing worker.
         const deployed = path.join(work, 'deployed');
         fs.cpSync(site, deployed, { recursive: true });
         const changed = path.join(work, 'page');
         fs.cpSync(pageFiles, changed, { recursive: true });
         fs.appendFileSync(path.join(changed, 'style.css'), '\n/* version 2 */\n');
+        fs.appendFileSync(path.join(changed, 'rows-worker.js'), '\n// version 2\n');
         const second = path.join(work, 'second');
         const v2 = buildSite(changed, second);
         const filesOf = (dir) => new Set(fs.readdirSync(dir));
@@ -199,7 +203,10 @@ describe('offline', () => {
             assert.equal(await page.isHidden('#update'), true);
 
             // Version 2 goes up whole beside version 1, as a server that keeps the old files has it.
+            // It is announced on the first visit's page, and again after a reload.
             fs.cpSync(second, deployed, { recursive: true });
+            await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+            await page.waitForSelector('#update:not([hidden])', { timeout: 10000 });
             await page.reload();
             await ready(page);
             await page.waitForSelector('#update:not([hidden])', { timeout: 10000 });
@@ -216,7 +223,6 @@ describe('offline', () => {
             await ready(other);
             assert.equal(await styleInUse(other), styleOf(v1Files));
             for (const name of otherLoaded.filter(Boolean)) assert.ok(v1Files.has(name), `${name} is not of version 1`);
-            await other.close();
 
             const loaded = [];
             page.on('requestfinished', async (request) => {
@@ -230,12 +236,71 @@ describe('offline', () => {
                 assert.ok(name === '' || v2Files.has(name), `${name} is not of version 2`);
                 if (name !== 'sw.js') assert.equal(fromWorker, true, `${name} came from the network`);
             }
-            assert.deepEqual(await page.evaluate(() => caches.keys()), [`tributello-${v2.version}`]);
             assert.equal(await page.isHidden('#update'), true);
             assert.deepEqual(page.failures, []);
+
+            // The other tab, still of version 1, is told; its files stay while it is open, even
+            // once the server has only version 2's: its first list loads its workers from them.
+            await other.waitForSelector('#update:not([hidden])', { timeout: 10000 });
+            for (const name of v1Files) {
+                if (!v2Files.has(name)) fs.rmSync(path.join(deployed, name));
+            }
+            // Nor does the browser's HTTP cache have them any more, as it may drop anything.
+            await (await context.newCDPSession(other)).send('Network.clearBrowserCache');
+            await other.click('#tab-elenchi');
+            await other.setInputFiles('#list-file', sample);
+            await other.click('#list-run');
+            await other.waitForFunction(() => /calcolato/.test(document.getElementById('list-status').textContent));
+            assert.equal(await other.isHidden('#list-error'), true, await other.textContent('#list-error'));
+            assert.match(await other.textContent('#list-status'), /tutte le righe accettate/);
+            for (const name of otherLoaded.filter(Boolean)) assert.ok(v1Files.has(name), `${name} is not of version 1`);
+            assert.ok(otherLoaded.some((name) => /^rows-worker\./.test(name)), otherLoaded.join(' '));
+            assert.deepEqual((await page.evaluate(() => caches.keys())).sort(),
+                [`tributello-${v1Version}`, `tributello-${v2.version}`].sort());
+
+            // Once it has gone, the next page loaded leaves version 2's cache alone.
+            await other.close();
+            await page.reload();
+            await ready(page);
+            await page.waitForFunction(async (kept) => (await caches.keys()).join() === kept,
+                `tributello-${v2.version}`, { timeout: 10000 });
             await context.close();
         } finally {
             await new Promise((resolve) => server.close(resolve));
         }
+    });
+
+    test('a page whose files did not come, as from a site halfway through an update, says so instead of its form', async () => {
+        // The policy lets the page's own inline script run, and no other.
+        const html = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
+        const policy = /http-equiv="Content-Security-Policy" content="([^"]*)"/.exec(html)[1];
+        const inline = [...html.matchAll(/<script>([\s\S]*?)<\/script>/g)];
+        assert.equal(inline.length, 1);
+        assert.ok(policy.includes(`'sha256-${crypto.createHash('sha256').update(inline[0][1]).digest('base64')}'`), policy);
+        const cases = [
+            { name: 'none of its hashed files', missing: /\.[0-9a-f]{10}\.(js|css|wasm|png)$/, form: false },
+            { name: 'a module the page imports', missing: /\/core\.[0-9a-f]{10}\.js$/, form: false },
+            { name: 'its style sheet', missing: /\/style\.[0-9a-f]{10}\.css$/, form: true },
+        ];
+        for (const c of cases) {
+            const context = await session.browser.newContext({ locale: 'it-IT', serviceWorkers: 'block' });
+            const page = await context.newPage();
+            await page.route(c.missing, (route) => route.fulfill({ status: 404, body: 'Non trovato' }));
+            await page.goto(session.address);
+            await page.waitForSelector('#not-loaded:not([hidden])', { timeout: 10000 });
+            assert.match(await page.textContent('#not-loaded'), /^La pagina non si è caricata/, c.name);
+            assert.equal(await page.isVisible('#Form1'), c.form, c.name);
+            await context.close();
+        }
+        // A page that comes whole never shows it.
+        const context = await session.browser.newContext({ locale: 'it-IT', serviceWorkers: 'block' });
+        const page = await context.newPage();
+        await page.goto(session.address);
+        await ready(page);
+        assert.equal(await page.isHidden('#not-loaded'), true);
+        await assertNoViolations(page, 'the page whole');
+        await page.evaluate(() => { document.getElementById('not-loaded').hidden = false; });
+        await assertNoViolations(page, 'the message that the page did not load');
+        await context.close();
     });
 });

@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -50,6 +51,30 @@ function get(target, headers = {}) {
     });
 }
 
+// The status line's code of the answer to `text` sent as it is over a connection of its own.
+function raw(text, toPort = port) {
+    return new Promise((resolve, reject) => {
+        const socket = net.connect(toPort, '127.0.0.1', () => socket.write(text));
+        let got = '';
+        socket.on('data', (part) => {
+            got += part;
+            const status = /^HTTP\/1\.1 (\d{3})/.exec(got);
+            if (status) {
+                socket.destroy();
+                resolve(Number(status[1]));
+            }
+        });
+        socket.on('error', reject);
+        socket.setTimeout(5000, () => socket.destroy(new Error(`no answer to ${text}`)));
+    });
+}
+
+// Resolves with the milliseconds until the server closes `socket`.
+const closed = (socket) => {
+    const start = performance.now();
+    return new Promise((resolve) => socket.on('close', () => resolve(performance.now() - start)));
+};
+
 const hashedFile = (pattern) => fs.readdirSync(siteRoot).find((name) => pattern.test(name));
 
 describe('serve.mjs', () => {
@@ -73,6 +98,36 @@ describe('serve.mjs', () => {
         }
         assert.deepEqual(answers, cases);
         assert.equal((await get('/', { Host: 'tributello.example' })).status, 421);
+        // The host is named once, and a target in absolute form names the same.
+        const requests = [
+            [`GET http://evil.example/index.html HTTP/1.1\r\nHost: localhost:${port}\r\n\r\n`, 400],
+            [`GET http://localhost:${port}/index.html HTTP/1.1\r\nHost: localhost:${port}\r\n\r\n`, 200],
+            [`GET / HTTP/1.1\r\nHost: localhost:${port}\r\nHost: evil.example\r\n\r\n`, 400],
+            ['GET / HTTP/1.1\r\n\r\n', 400],
+        ];
+        const statuses = [];
+        for (const [text] of requests) statuses.push([text, await raw(text)]);
+        assert.deepEqual(statuses, requests);
+    });
+
+    test('an idle connection is closed; connections over the cap are refused, the others served', { timeout: 10000 }, async () => {
+        const small = await serve({ root: siteRoot, port: 0, idleSeconds: 0.5, maxConnections: 3 });
+        const smallPort = small.server.address().port;
+        try {
+            const open = async () => {
+                const socket = net.connect(smallPort, '127.0.0.1');
+                await new Promise((resolve) => socket.once('connect', resolve));
+                return socket;
+            };
+            const idle = [await open(), await open(), await open()];
+            const idleFor = idle.map(closed);
+            const over = await open();
+            assert.ok((await closed(over)) < 400, 'the fourth connection closed at once');
+            for (const ms of await Promise.all(idleFor)) assert.ok(ms > 300 && ms < 3000, `idle connection closed after ${ms} ms`);
+            assert.equal(await raw(`GET / HTTP/1.1\r\nHost: localhost:${smallPort}\r\n\r\n`, smallPort), 200);
+        } finally {
+            await new Promise((resolve) => small.server.close(resolve));
+        }
     });
 
     test('the page\'s policy, as a header too, with what only a header can say', async () => {
@@ -121,6 +176,11 @@ describe('serve.mjs', () => {
             assert.ok(answer.body.length < plain.length * 0.45, `${coding}: ${answer.body.length} bytes`);
             assert.deepEqual(decode[coding](answer.body), plain);
         }
+        // A coding of weight 0 is refused: gzip it is.
+        for (const accepted of ['br;q=0, gzip', 'gzip, br; q=0.0', 'BR;Q=0,gzip;q=0.5']) {
+            assert.equal((await get(`/${wasm}`, { 'Accept-Encoding': accepted })).headers['content-encoding'], 'gzip', accepted);
+        }
+        assert.equal((await get(`/${wasm}`, { 'Accept-Encoding': 'gzip;q=0, br;q=0' })).headers['content-encoding'], undefined);
         const icon = await get(`/${hashedFile(/^icon-192\..*\.png$/)}`, { 'Accept-Encoding': 'br, gzip' });
         assert.equal(icon.headers['content-encoding'], undefined);
         assert.equal(icon.headers['content-type'], 'image/png');

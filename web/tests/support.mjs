@@ -78,12 +78,17 @@ export async function openPage(session, { locale = 'it-IT', viewport = { width: 
 const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 // Every violation axe-core finds on the page as it stands, all rules of WCAG 2.1 A and AA and
-// axe's best practices; `state` names the state in the message.
+// axe's best practices, in the light scheme and in the dark; `state` names the state in the
+// message. The page is left in the light scheme.
 export async function assertNoViolations(page, state) {
     if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
-    const violations = await page.evaluate(async () => {
-        const result = await window.axe.run(document, { resultTypes: ['violations'] });
-        return result.violations.map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-    });
+    const violations = [];
+    for (const colorScheme of ['dark', 'light']) {
+        await page.emulateMedia({ colorScheme });
+        violations.push(...await page.evaluate(async (scheme) => {
+            const result = await window.axe.run(document, { resultTypes: ['violations'] });
+            return result.violations.map((v) => `${scheme}: ${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+        }, colorScheme));
+    }
     assert.deepEqual(violations, [], `axe on ${state}`);
 }

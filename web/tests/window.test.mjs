@@ -516,6 +516,8 @@ describe('the window', () => {
         assert.deepEqual(box.buttons, ['Sì', 'No']);
         assert.equal(box.lines.length, 29);
         assert.equal(box.lines[0], 'INFORMAZIONI  ');
+        // What the page is made with: not the window's Qt.
+        assert.equal(box.lines[2], '---------------Pagina web in C++20 e WebAssembly: il calcolo resta nel browser.');
         assert.equal(box.lines[28], 'care su NO per chiudere questa finestra.');
         assert.deepEqual(await events(page), ['ding', 'open']); // just before it opens
         await page.keyboard.press('Alt+N');
@@ -544,6 +546,22 @@ describe('the window', () => {
         await page.waitForFunction(() => document.getElementById('StatusBar2').textContent !== '');
         assert.match(await page.textContent('#StatusBar2'),
             /^ Sono le  [0-2]\d:[0-5]\d:[0-5]\d   di  \p{L}+ [0-3]\d\/\p{L}+\/\d{4}$/u);
+    });
+
+    test('the clock names the day and the month in Italian, the page\'s language, under any browser', async () => {
+        const weekdays = ['domenica', 'lunedì', 'martedì', 'mercoledì', 'giovedì', 'venerdì', 'sabato'];
+        const months = ['gennaio', 'febbraio', 'marzo', 'aprile', 'maggio', 'giugno', 'luglio', 'agosto',
+            'settembre', 'ottobre', 'novembre', 'dicembre'];
+        for (const locale of ['en-US', 'ar-EG', 'zh-CN', 'it-IT']) {
+            const page = await openPage(session, { locale });
+            await page.waitForFunction(() => document.getElementById('StatusBar2').textContent !== '');
+            const [text, lang] = await page.$eval('#StatusBar2', (bar) => [bar.textContent, bar.closest('[lang]').lang]);
+            const now = new Date();
+            const date = `${weekdays[now.getDay()]} ${String(now.getDate()).padStart(2, '0')}.${months[now.getMonth()]}.${now.getFullYear()}`;
+            assert.equal(text.replace(/^.*   di  /, '').replace(/[^\p{L}\d ]/gu, '.'), date, locale);
+            assert.equal(lang, 'it', locale);
+            await page.context().close();
+        }
     });
 
     test('print: the report area\'s lines as they stand, alone, in 14-point type', async () => {
@@ -614,11 +632,15 @@ describe('the window', () => {
             const shown = await page.evaluate(() => {
                 const memo = document.getElementById('Memo1');
                 const { top, bottom } = document.getElementById('report').getBoundingClientRect();
-                return { top, bottom, height: innerHeight, cut: memo.scrollHeight - memo.clientHeight };
+                const style = getComputedStyle(memo);
+                const text = memo.scrollHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+                return { top, bottom, height: innerHeight, cut: memo.scrollHeight - memo.clientHeight, rows: text / parseFloat(style.lineHeight) };
             });
-            // On the screen from its heading to its last line, none hidden inside the area.
+            // On the screen from its heading to its last line, none hidden inside the area, and
+            // each line whole on a row of its own (the area scrolls sideways instead).
             assert.ok(shown.top > -1 && shown.bottom < shown.height + 1, `report at ${shown.top} to ${shown.bottom} of ${shown.height}`);
             assert.ok(shown.cut <= 0, `${shown.cut} px of the report hidden`);
+            assert.equal(Math.round(shown.rows), (await memoLines(page)).length, 'rows of the report area');
         });
     }
 
