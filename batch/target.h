@@ -17,9 +17,10 @@
 // any write permission, also as root, or one this user may not write), a loop of links, a mount
 // point, a file in a folder where no temporary file can be made, a name too long for the file
 // system. A temporary file never outlives the run: it is removed on every exit, and on SIGINT,
-// SIGTERM, SIGHUP and SIGPIPE (on Windows, Ctrl-C and the closing of the console); only a run
-// killed outright (kill -9) while a target is being rewritten in place leaves the old bytes or
-// the new output under such a name.
+// SIGTERM, SIGHUP and SIGPIPE (on Windows, Ctrl-C and the closing of the console), which are held
+// back while the targets are put in place. Only a run killed outright (kill -9) leaves its
+// temporary files, and NAME.old-XXXXXX when killed while the targets are put in place: the old
+// bytes or the complete new output are always under a name.
 #pragma once
 
 #include <cstdio>

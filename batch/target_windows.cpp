@@ -158,13 +158,23 @@ bool OutputTarget::Apply(std::FILE *errors) {
         return true;
     }
     const std::wstring from = Utf16(temporary_), to = Utf16(path_), aside = Utf16(backup_);
-    // ReplaceFileW keeps the replaced file's attributes and permissions.
-    const bool replaced =
-        exists_ ? ReplaceFileW(to.c_str(), from.c_str(), backup_.empty() ? nullptr : aside.c_str(),
-                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
-                : MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    const DWORD move = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    // ReplaceFileW keeps the replaced file's attributes and permissions; where it cannot (as on
+    // some file systems), the temporary file is moved over the old one, which is first moved
+    // aside where it must be kept.
+    bool replaced =
+        exists_ && ReplaceFileW(to.c_str(), from.c_str(), backup_.empty() ? nullptr : aside.c_str(),
+                                REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+    DWORD error = GetLastError();
+    if (!replaced && (backup_.empty() || MoveFileExW(to.c_str(), aside.c_str(), move) != 0)) {
+        replaced = MoveFileExW(from.c_str(), to.c_str(), move) != 0;
+        error = GetLastError();
+        if (!replaced && !backup_.empty()) {
+            MoveFileExW(aside.c_str(), to.c_str(), move);
+        }
+    }
     if (!replaced) {
-        Report(errors, name_, files::kNotReplaced + Cause(GetLastError()));
+        Report(errors, name_, files::kNotReplaced + Cause(error));
         backup_.clear();
         return false;
     }
