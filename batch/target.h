@@ -112,7 +112,8 @@ std::string FileIdentity(const std::string &name);
 #ifndef _WIN32
 // The system calls through which the targets are written, for tests: FailTargetCall makes the
 // `nth` next call of `call` (1 the next one) fail with `error`, and the `times - 1` after it
-// too, as a full disk, a failing disk or a busy target would. `nth` 0 clears it.
+// too, as a full disk, a failing disk or a busy target would; an `error` below 0 ends the process
+// there instead, by the signal -`error`, as kill -9 or a crash would. `nth` 0 clears it.
 enum class TargetCall {
     kCreate,
     kOpen,

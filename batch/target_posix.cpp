@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -41,6 +42,9 @@ bool Injected(TargetCall call) {
     }
     if (--fault.times <= 0) {
         fault.countdown = 0;
+    }
+    if (fault.error < 0) {
+        raise(-fault.error);
     }
     errno = fault.error;
     return true;

@@ -6,12 +6,14 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -168,6 +170,9 @@ const TargetCase kCases[] = {
      "elenco.csv: non sostituito: No space left on device"},
     {"a write fails half way in place", Kind::kLinked, false, TargetCall::kWrite, 3, EIO, 1,
      200 << 10, 4, 10, false, "elenco.csv: non sostituito: Input/output error"},
+    {"killed half way through a rewriting in place", Kind::kLinked, false, TargetCall::kWrite, 3,
+     -SIGKILL, 1, 200 << 10},
+    {"killed between the two renames", Kind::kPlain, true, TargetCall::kRename, 2, -SIGKILL},
     {"in place, and going back fails too", Kind::kLinked, false, TargetCall::kWrite, 3, EIO, 100,
      200 << 10, 4, 10, false, "il contenuto di prima \u00E8 in ", "elenco.csv.old-"},
 };
@@ -218,12 +223,14 @@ TEST_F(Targets, OldBytesOrNewOutputAlwaysStay) {
             names.insert("p.pdf");
         }
 
-        char *messages = nullptr;
-        std::size_t messagesSize = 0;
-        std::FILE *errors = open_memstream(&messages, &messagesSize);
-        bool replaced = false;
-        {
+        // The run, in a process of its own, which a fault may kill.
+        const std::string messages = root + "/messages";
+        const pid_t run = fork();
+        if (run == 0) {
+            std::FILE *errors = std::fopen(messages.c_str(), "w");
+            std::setvbuf(errors, nullptr, _IONBF, 0);
             OutputTarget first, second;
+            bool replaced = false;
             if (first.Examine(csv, errors) && (!test.withPdf || second.Examine(pdf, errors)) &&
                 first.Open(errors) && (!test.withPdf || second.Open(errors))) {
                 std::fwrite(newBytes.data(), 1, newBytes.size(), first.File());
@@ -232,13 +239,27 @@ TEST_F(Targets, OldBytesOrNewOutputAlwaysStay) {
                 }
                 FailTargetCall(test.call, test.nth, test.error, test.times);
                 replaced = FinishTargets(true, first, second, errors);
-                FailTargetCall(test.call, 0, 0);
             }
+            _exit(replaced ? 0 : 1);
         }
-        std::fclose(errors);
-        const std::string told(messages, messagesSize);
-        std::free(messages);
-
+        int ended = 0;
+        ASSERT_EQ(waitpid(run, &ended, 0), run);
+        const std::string told = Slurp(messages);
+        if (test.error < 0) {
+            // Killed: each target's old bytes or its whole new output are under some name.
+            EXPECT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == -test.error) << ended;
+            std::multiset<std::string> contents;
+            for (const std::string &name : Names(folder)) {
+                contents.insert(Slurp(folder + "/" + name));
+            }
+            EXPECT_TRUE(contents.count(oldBytes) + contents.count(newBytes) > 0);
+            if (test.withPdf) {
+                EXPECT_TRUE(contents.count("old pdf") + contents.count("new pdf") > 0);
+            }
+            std::filesystem::remove_all(folder);
+            continue;
+        }
+        const bool replaced = WIFEXITED(ended) && WEXITSTATUS(ended) == 0;
         EXPECT_EQ(replaced, test.replaced) << told;
         EXPECT_NE(told.find(test.message), std::string::npos) << told;
         if ((test.kind != Kind::kNew || test.replaced) && *test.leftover == '\0') {
