@@ -334,7 +334,10 @@ bool OutputTarget::Examine(const std::string &name, std::FILE *errors) {
         }
         // A file that no one may write is refused, also as root; otherwise as the shell refuses.
         if ((status.st_mode & 0222) == 0 || access(path_.c_str(), W_OK) != 0) {
-            Report(errors, name, files::kReadOnly);
+            Report(errors, name,
+                   (status.st_mode & 0222) != 0 && errno == EROFS
+                       ? "\u00E8 su un file system di sola lettura: non viene sostituito"
+                       : files::kReadOnly);
             return false;
         }
         if (IsMountPoint(path_, status)) {

@@ -103,6 +103,7 @@ enum class Kind {
     kAcl,         // the same with an ACL
     kLinked,      // a file with a second name
     kMountPoint,  // a file bound over the target
+    kReadOnly,    // a file in a folder mounted read-only
 };
 
 struct TargetCase {
@@ -141,6 +142,18 @@ const TargetCase kCases[] = {
      false,
      "il nome \u00E8 troppo lungo per il file system (256 byte, al pi\u00F9 255)"},
     {"a mount point", Kind::kMountPoint, false, {}, 0, 0, 1, 4, 4, 10, false, "punto di montaggio"},
+    {"a file system mounted read-only",
+     Kind::kReadOnly,
+     false,
+     {},
+     0,
+     0,
+     1,
+     4,
+     4,
+     10,
+     false,
+     "elenco.csv: \u00E8 su un file system di sola lettura: non viene sostituito"},
     {"a full disk while writing", Kind::kPlain, true, {}, 0, 0, 1, 2 << 20, 4, 10, false},
     {"a full disk for a file rewritten in place",
      Kind::kLinked,
@@ -222,6 +235,12 @@ TEST_F(Targets, OldBytesOrNewOutputAlwaysStay) {
             Write(pdf, "old pdf");
             names.insert("p.pdf");
         }
+        if (test.kind == Kind::kReadOnly) {
+            ASSERT_EQ(mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr), 0);
+            ASSERT_EQ(
+                mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr),
+                0);
+        }
 
         // The run, in a process of its own, which a fault may kill.
         const std::string messages = root + "/messages";
@@ -299,6 +318,9 @@ TEST_F(Targets, OldBytesOrNewOutputAlwaysStay) {
         }
         if (test.kind == Kind::kMountPoint) {
             umount2(csv.c_str(), MNT_DETACH);
+        }
+        if (test.kind == Kind::kReadOnly) {
+            umount2(folder.c_str(), MNT_DETACH);
         }
         std::filesystem::remove_all(folder);
     }
