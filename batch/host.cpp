@@ -11,6 +11,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 #endif
@@ -56,6 +57,24 @@ std::string Utf8(const wchar_t *text) {
 
 }  // namespace
 
+bool OpenClosedStandardStreams() {
+    const struct {
+        DWORD id;
+        std::FILE *stream;
+        const char *mode;
+    } streams[] = {{STD_INPUT_HANDLE, stdin, "rb"},
+                   {STD_OUTPUT_HANDLE, stdout, "wb"},
+                   {STD_ERROR_HANDLE, stderr, "wb"}};
+    bool open = true;
+    for (const auto &[id, stream, mode] : streams) {
+        const HANDLE handle = GetStdHandle(id);
+        if (_fileno(stream) < 0 || handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+            open = std::freopen("NUL", mode, stream) != nullptr && open;
+        }
+    }
+    return open;
+}
+
 void UseBinaryStandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
@@ -80,6 +99,17 @@ std::vector<std::string> Utf8Arguments(int argc, wchar_t **argv) {
 }
 
 #else
+
+bool OpenClosedStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        // The lowest free number is this one: the ones below are open by now.
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF &&
+            open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) {
+            return false;
+        }
+    }
+    return true;
+}
 
 void UseBinaryStandardStreams() {}
 

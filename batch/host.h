@@ -23,6 +23,10 @@ void UseBinaryStandardStreams();
 // cannot. On Windows the name is converted to UTF-16, so that names outside the code page work.
 std::FILE *OpenForReading(const std::string &name);
 
+// Opens the null device on any of the standard streams that is closed, so that no file opened
+// later takes its number (the messages into -o, the CSV into --pdf). False when it cannot.
+bool OpenClosedStandardStreams();
+
 // The number of processor cores the program may use (at least 1).
 unsigned CoreCount();
 

@@ -71,6 +71,35 @@ bool ExamineTargets(const batch::Options &options, batch::OutputTarget &output,
     return true;
 }
 
+// Refuses a list that is also a file the run writes into as it reads: standard output where the
+// CSV goes, standard error, a FIFO or device of -o, or the file of --pdf (which would replace the
+// list with a PDF). Reading one's own output would never end. `identity` is the list's, as
+// FileIdentity gives it; a regular file of -o is no such file, as it is replaced only after the
+// whole list has been read.
+bool ListIsNoOutput(const std::string &identity, const std::string &inputName,
+                    const batch::Options &options, const batch::OutputTarget &output,
+                    const batch::OutputTarget &pdf) {
+    if (identity.empty()) {
+        return true;
+    }
+    const bool toStandardOutput = options.output.empty() || output.IsStandardOutput();
+    const char *clash =
+        !options.pdf.empty() && pdf.Identity() == identity ? "--pdf"
+        : !options.output.empty() && output.IsWrittenDirectly() && output.Identity() == identity
+            ? "--output"
+        : toStandardOutput && batch::FileIdentity(stdout) == identity ? "lo standard output"
+        : batch::FileIdentity(stderr) == identity                     ? "lo standard error"
+                                                                      : nullptr;
+    if (clash == nullptr) {
+        return true;
+    }
+    std::fprintf(stderr,
+                 "tributello-batch: %s: l'elenco \u00E8 anche il file d'uscita (%s): non viene "
+                 "letto\n",
+                 inputName.c_str(), clash);
+    return false;
+}
+
 #if TRIBUTELLO_BATCH_PDF
 // Ends the PDF after a run that ended with `status`; returns the run's status from there. A run
 // that accepted no row writes no PDF: what stood under its name stays.
@@ -95,6 +124,9 @@ int EndPdf(std::unique_ptr<batch::PdfPages> pages, batch::OutputTarget &pdf, int
 #endif
 
 int Main(const std::vector<std::string> &arguments, int &argc, char **argv) {
+    if (!batch::OpenClosedStandardStreams()) {
+        return batch::kFailed;
+    }
     batch::UseBinaryStandardStreams();
     const auto options = batch::ParseArguments(arguments, platform::DecimalSeparator(),
                                                batch::Today(), batch::CoreCount(), stderr);
@@ -118,9 +150,22 @@ int Main(const std::vector<std::string> &arguments, int &argc, char **argv) {
     if (!ExamineTargets(*options, output, pdf)) {
         return batch::kFailed;
     }
+    // The list is compared with the outputs by its name before it is opened (a FIFO would wait
+    // for a writer), and once open by what was opened.
     const std::string inputName = options->file == "-" ? "(standard input)" : options->file;
+    if (!ListIsNoOutput(
+            options->file == "-" ? batch::FileIdentity(stdin) : batch::FileIdentity(options->file),
+            inputName, *options, output, pdf)) {
+        return batch::kFailed;
+    }
     std::FILE *const input = OpenInput(options->file);
     if (input == nullptr) {
+        return batch::kFailed;
+    }
+    if (!ListIsNoOutput(batch::FileIdentity(input), inputName, *options, output, pdf)) {
+        if (input != stdin) {
+            std::fclose(input);
+        }
         return batch::kFailed;
     }
     if ((!options->output.empty() && !output.Open(stderr)) ||

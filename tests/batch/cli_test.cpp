@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -418,6 +420,18 @@ TEST_F(Cli, ExistingTargetsKeepWhatTheyWere) {
     EXPECT_EQ(StatusOf(shared).st_mode & 07777, 0664u);
     EXPECT_EQ(asNobody(others).status, 2);
     EXPECT_EQ(Slurp(others), "old\n");
+    // A file this one may write, in a folder where it may make no temporary file: refused before
+    // the list is read, with the cause.
+    const std::string closed = folder / "chiusa", inside = folder / "chiusa/dentro.csv";
+    ASSERT_EQ(mkdir(closed.c_str(), 0755), 0);
+    Write(inside, "old\n");
+    ASSERT_EQ(chmod(inside.c_str(), 0666), 0);
+    const Outcome inClosed = asNobody(inside);
+    EXPECT_EQ(inClosed.status, 2);
+    EXPECT_EQ(inClosed.err, "tributello-batch: " + inside +
+                                ": nella sua cartella non si pu\u00F2 scrivere (Permission "
+                                "denied): non c'\u00E8 posto per il file temporaneo\n");
+    EXPECT_EQ(Slurp(inside), "old\n");
 
     // A new file: the permissions of a new file under the umask.
     const mode_t mask = umask(027);
@@ -426,10 +440,10 @@ TEST_F(Cli, ExistingTargetsKeepWhatTheyWere) {
     EXPECT_EQ(created.status, 0);
     EXPECT_EQ(StatusOf(folder / "creato-ora.csv").st_mode & 07777, 0640u);
     EXPECT_EQ(folder.Names(),
-              (std::set<std::string>{"codici.csv", "sola-lettura.csv", "vero.csv",
-                                     "collegamento.csv", "catena.csv", "nuovo.csv", "creato.csv",
-                                     "primo.csv", "secondo.csv", "condiviso.csv", "altrui.csv",
-                                     "tributello-batch", "immobili.csv", "creato-ora.csv"}));
+              (std::set<std::string>{
+                  "codici.csv", "sola-lettura.csv", "vero.csv", "collegamento.csv", "catena.csv",
+                  "nuovo.csv", "creato.csv", "primo.csv", "secondo.csv", "condiviso.csv",
+                  "altrui.csv", "tributello-batch", "immobili.csv", "creato-ora.csv", "chiusa"}));
 }
 
 #if TRIBUTELLO_BATCH_PDF
@@ -510,17 +524,23 @@ TEST_F(Cli, NoPdfWithoutAnAcceptedRow) {
 }
 #endif
 
-// A signal that ends a run with -o leaves the target as it was and no temporary file beside it;
-// the program ends by that signal. The list comes through a pipe kept open, so that the run is
-// still reading when the signal comes.
-TEST_F(Cli, SignalsRemoveTheTemporaryFile) {
+// A signal that ends a run with -o (and --pdf, where the build has it) leaves the targets as
+// they were and no temporary file beside them; the program ends by that signal. The list comes
+// through a pipe kept open, so that the run is still reading when the signal comes.
+TEST_F(Cli, SignalsRemoveTheTemporaryFiles) {
     const Folder folder;
-    const std::string target = folder / "uscita.csv";
+    const std::string target = folder / "uscita.csv", pdf = folder / "uscita.pdf";
     Write(target, "old\n");
+    Write(pdf, "old\n");
     // A tool that ends early must fail the test, not end it by SIGPIPE.
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-        SCOPED_TRACE(strsignal(signal));
+    std::vector<std::pair<int, bool>> runs = {
+        {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGPIPE, false}};
+    if (kHasPdf) {
+        runs.push_back({SIGTERM, true});
+    }
+    for (const auto &[signal, withPdf] : runs) {
+        SCOPED_TRACE(std::string(strsignal(signal)) + (withPdf ? ", with --pdf" : ""));
         int pipeEnds[2];
         ASSERT_EQ(pipe(pipeEnds), 0);
         posix_spawn_file_actions_t actions;
@@ -533,27 +553,188 @@ TEST_F(Cli, SignalsRemoveTheTemporaryFile) {
         sigfillset(&all);
         posix_spawnattr_setsigdefault(&attributes, &all);  // none ignored, as from a terminal
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-        const pid_t pid = SpawnTool({"--decimal", ",", "-o", target}, &actions, &attributes);
+        std::vector<std::string> arguments = {"--decimal", ",", "-o", target};
+        if (withPdf) {
+            arguments.insert(arguments.end(), {"--pdf", pdf});
+        }
+        const pid_t pid = SpawnTool(arguments, &actions, &attributes);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         close(pipeEnds[0]);
         const std::string rows = Slurp(kBigList);
         EXPECT_EQ(write(pipeEnds[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
-        // Until the temporary file is there, and a little more for the rows to be written.
-        for (int wait = 0; wait < 1000 && folder.Names().size() < 2; ++wait) {
+        // Until the temporary files are there, and a little more for the rows to be written.
+        const std::size_t names = withPdf ? 4 : 3;
+        for (int wait = 0; wait < 1000 && folder.Names().size() < names; ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        EXPECT_EQ(folder.Names().size(), 2u) << "no temporary file";
+        EXPECT_EQ(folder.Names().size(), names) << "no temporary file";
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         kill(pid, signal);
         int status = 0;
         waitpid(pid, &status, 0);
         close(pipeEnds[1]);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-        EXPECT_EQ(folder.Names(), (std::set<std::string>{"uscita.csv"}));
+        EXPECT_EQ(folder.Names(), (std::set<std::string>{"uscita.csv", "uscita.pdf"}));
         EXPECT_EQ(Slurp(target), "old\n");
+        EXPECT_EQ(Slurp(pdf), "old\n");
     }
     std::signal(SIGPIPE, previous);
+}
+
+// A 1 MiB tmpfs of this test's own (mounting needs root, as CI has), for runs that could grow a
+// file without end: nothing they write reaches the machine's disk.
+class SmallDisk {
+public:
+    SmallDisk() {
+        if (mounted_ = mount("tmpfs", folder_.Path().c_str(), "tmpfs", 0, "size=1m") == 0;
+            !mounted_) {
+            ADD_FAILURE() << "mounting a tmpfs needs root: " << strerror(errno);
+        }
+    }
+    ~SmallDisk() {
+        if (mounted_) {
+            umount2(folder_.Path().c_str(), MNT_DETACH);
+        }
+    }
+    std::string operator/(const std::string &name) const { return folder_ / name; }
+    bool Mounted() const { return mounted_; }
+
+private:
+    Folder folder_;
+    bool mounted_ = false;
+};
+
+// Runs the tool with `arguments` and the file actions that `redirect` adds, killing it after 10
+// seconds: its exit status (-1 when killed or ended by a signal) and its messages (when they go
+// to `errPath`).
+int RunWithin10Seconds(const std::vector<std::string> &arguments,
+                       const std::function<void(posix_spawn_file_actions_t &)> &redirect) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    redirect(actions);
+    const pid_t pid = SpawnTool(arguments, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "still running after 10 s";
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A run that would write into its own list as it reads it is refused before reading, by any
+// name of the list: standard output or error onto it, a FIFO both list and -o, --pdf naming it.
+// -o naming the list as a regular file is not such a run: the list is read whole before the
+// file is replaced.
+TEST_F(Cli, AListThatIsAlsoAnOutputIsRefused) {
+    const SmallDisk disk;
+    ASSERT_TRUE(disk.Mounted());
+    const std::string list = disk / "elenco.csv", fifo = disk / "fifo", err = disk / "err";
+    const std::string listBytes = Slurp(TRIBUTELLO_SAMPLE_CSV);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(symlink("elenco.csv", (disk / "altro-nome.csv").c_str()), 0);
+    ASSERT_EQ(symlink("/proc/self/fd/0", (disk / "stdin").c_str()), 0);
+    ASSERT_EQ(symlink("/proc/self/fd/1", (disk / "stdout").c_str()), 0);
+    using Actions = posix_spawn_file_actions_t;
+    const auto append = [&](Actions &a, int fd) {
+        posix_spawn_file_actions_addopen(&a, fd, list.c_str(), O_WRONLY | O_APPEND, 0);
+    };
+    const auto messages = [&](Actions &a) {
+        posix_spawn_file_actions_addopen(&a, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    };
+    struct Case {
+        const char *what;
+        std::vector<std::string> arguments;
+        std::function<void(Actions &)> redirect;
+        const char *clash;
+    };
+    std::vector<Case> cases = {
+        {">> list", {list}, [&](Actions &a) { append(a, 1), messages(a); }, "lo standard output"},
+        {"1<> list",
+         {list},
+         [&](Actions &a) {
+             posix_spawn_file_actions_addopen(&a, 1, list.c_str(), O_RDWR, 0);
+             messages(a);
+         },
+         "lo standard output"},
+        {"2>> list", {list}, [&](Actions &a) { append(a, 2); }, "lo standard error"},
+        {"-o stdout >> list",
+         {"-o", disk / "stdout", disk / "altro-nome.csv"},
+         [&](Actions &a) { append(a, 1), messages(a); },
+         "--output"},
+        {"-o stdin, a FIFO",
+         {"-o", disk / "stdin", "-"},
+         [&](Actions &a) {
+             posix_spawn_file_actions_addopen(&a, 0, fifo.c_str(), O_RDWR, 0);
+             messages(a);
+         },
+         "--output"},
+        {"-o fifo fifo", {"-o", fifo, fifo}, messages, "--output"},
+    };
+    if (kHasPdf) {
+        cases.push_back(
+            {"--pdf list", {"--pdf", disk / "altro-nome.csv", list}, messages, "--pdf"});
+        cases.push_back({"--pdf list < list",
+                         {"--pdf", list, "-"},
+                         [&](Actions &a) {
+                             posix_spawn_file_actions_addopen(&a, 0, list.c_str(), O_RDONLY, 0);
+                             messages(a);
+                         },
+                         "--pdf"});
+    }
+    for (Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        Write(list, listBytes);
+        std::vector<std::string> arguments = {"--decimal", ","};
+        arguments.insert(arguments.end(), test.arguments.begin(), test.arguments.end());
+        EXPECT_EQ(RunWithin10Seconds(arguments, test.redirect), 2);
+        const std::string told = Slurp(err.c_str()) + Slurp(list).substr(listBytes.size());
+        EXPECT_NE(told.find(std::string(": l'elenco \u00E8 anche il file d'uscita (") + test.clash +
+                            "): non viene letto\n"),
+                  std::string::npos)
+            << told;
+        EXPECT_EQ(told.find("righe lette"), std::string::npos) << told;
+        EXPECT_EQ(Slurp(list).substr(0, listBytes.size()), listBytes);
+    }
+    Write(list, listBytes);
+    const Outcome ontoItself = RunTool({"--decimal", ",", "-o", list, list});
+    EXPECT_EQ(ontoItself.status, 0) << ontoItself.err;
+    EXPECT_EQ(Slurp(list), RunTool({"--decimal", ",", TRIBUTELLO_SAMPLE_CSV}).out);
+}
+
+// A closed standard stream is given the null device: neither the messages nor the CSV go into
+// a file opened later under its number.
+TEST_F(Cli, ClosedStandardStreamsTakeNoFile) {
+    const Folder folder;
+    const std::string list = folder / "elenco.csv", csv = folder / "uscita.csv",
+                      pdf = folder / "uscita.pdf";
+    Write(list, Slurp(TRIBUTELLO_SAMPLE_CSV) + "A;B;C;x;5;7;0;100;12;\n");
+    const auto closing = [&](int fd) {
+        return [&list, fd](posix_spawn_file_actions_t &a) {
+            posix_spawn_file_actions_addopen(&a, 0, list.c_str(), O_RDONLY, 0);
+            posix_spawn_file_actions_addclose(&a, fd);
+            for (const int other : {1, 2}) {
+                if (other != fd) {
+                    posix_spawn_file_actions_addopen(&a, other, "/dev/null", O_WRONLY, 0);
+                }
+            }
+        };
+    };
+    EXPECT_EQ(RunWithin10Seconds({"--decimal", ",", "-o", csv, "-"}, closing(2)), 1);
+    EXPECT_NE(Slurp(csv).find(";rendita: non \u00E8 un numero\n"), std::string::npos);
+    EXPECT_EQ(Slurp(csv).find("tributello-batch:"), std::string::npos) << Slurp(csv);
+    if (kHasPdf) {
+        EXPECT_EQ(RunWithin10Seconds({"--decimal", ",", "--pdf", pdf, "-"}, closing(1)), 1);
+        EXPECT_EQ(Slurp(pdf).rfind("%PDF", 0), 0u);
+        EXPECT_EQ(Slurp(pdf).find("nome;cognome"), std::string::npos);
+    }
 }
 
 // Writes a list of `rows` typical rows with the line end `end`; returns its path.

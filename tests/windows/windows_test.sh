@@ -6,8 +6,9 @@
 # in the registry); its standard streams and files carry bytes unchanged (CRLF and LF line ends,
 # a quoted line break, a Ctrl-Z byte), so that its output, messages and exit status are the Linux
 # tool's byte for byte; it opens files named outside the code page and prints their names in
-# UTF-8; and -o refuses a read-only file, writes NUL in place and leaves no temporary file, also
-# on Ctrl-C. Fails when wine cannot start the tool.
+# UTF-8; -o refuses a read-only file, writes NUL in place and leaves no temporary file, also on
+# Ctrl-C; and a list that standard output goes into is refused. Fails when wine cannot start the
+# tool.
 # Usage: windows_test.sh LINUX_TOOL OBJDUMP SCRATCH_DIR TOOL.exe RUNNER...
 #   RUNNER... is the command that runs a Windows program, e.g. cmake/wine-run.sh PREFIX.
 set -euo pipefail
@@ -204,6 +205,29 @@ compare device-target 1
 names=$(cd "$outputs" && echo *)
 [ "$names" = "linux.csv sola-lettura.csv windows.csv" ] ||
     fail "the -o checks left other files: $names"
+
+# A list that standard output is appended to, by the Windows shell's own redirection (one made
+# on the Unix side is no disk file to a Windows program): refused before it is read, as the
+# volume's serial number and the file index tell. On a 1 MiB tmpfs (mounting needs root, as CI
+# has) and killed after 60 s, as a run that read its own output would not end.
+small=$run/small
+mkdir -p "$small"
+if mount -t tmpfs -o size=1m tmpfs "$small"; then
+    trap 'umount -l "$small"; restore_settings' EXIT
+    cp "$mixed" "$small/elenco.csv"
+    windows_exe="Z:$(realpath "$exe" | tr / '\\')" # wine's drive Z: is the root
+    status=0
+    (cd "$small" && timeout 60 "${runner[@]}" cmd /c \
+        "$windows_exe --separator , elenco.csv >> elenco.csv 2> messaggi.txt") || status=$?
+    [ "$status" = 2 ] || fail "list-is-output: exit status $status, not 2"
+    grep -q "elenco.csv: l'elenco è anche il file d'uscita (lo standard output): non viene letto" \
+        "$small/messaggi.txt" || fail "list-is-output: $(cat "$small/messaggi.txt")"
+    cmp -s "$mixed" "$small/elenco.csv" || fail "list-is-output: the list was written into"
+    umount -l "$small"
+    trap restore_settings EXIT
+else
+    fail "list-is-output: mounting a tmpfs needs root"
+fi
 
 # Ctrl-C (wine turns SIGINT into it) during a run with -o, the list coming through a FIFO kept
 # open: the target stays as it was and the temporary file goes.
