@@ -1,32 +1,68 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: EUPL-1.2
-# Startup benchmark of the window program under Xvfb and openbox: the time from starting the
-# process to its window being mapped and visible, and the program's memory (peak resident set)
-# once the window stands. Prints the median and the fastest of N runs (default 10).
-# Usage: bench/startup.sh [RUNS]
+# Startup benchmark of the window program beside a minimal Qt Widgets window
+# (bench/minimal_window.cpp: a window of the same size with one line of text), side by side in
+# one run, on a private Xvfb display without a window manager. For each program, ROUNDS rounds
+# (default 20, the two taking turns, which goes first changing every round):
+# - first frame: from starting the process to its window's first complete frame, the last
+#   drawing into the mapped window before it stands unchanged for 300 ms (build/bench/first_frame
+#   watches it through the X Damage extension);
+# - idle memory: the resident set 1.5 s after the start, once the window stands and idles.
+# Prints the fastest and the median of each, the ratio of the median frames and the difference
+# of the median memories.
+# PROGRAM (default build/ui/tributello) may be another build of the window program.
+# Usage: bench/startup.sh [ROUNDS [PROGRAM]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-10}
-[ -x build/ui/tributello ] || scripts/setup.sh test
-exec tests/ui/with_x11.sh bash -c '
-set -euo pipefail
-program=$1 runs=$2
-times=() memories=()
-for _ in $(seq "$runs"); do
-    start=$(date +%s%N)
-    LC_ALL=it_IT.UTF-8 "$program" >/dev/null 2>&1 &
-    pid=$!
-    tests/ui/find_window.sh 0.005 >/dev/null
-    end=$(date +%s%N)
-    sleep 1  # the first clock tick and the idle hint lookup have run
-    memories+=("$(sed -n "s/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p" /proc/$pid/status)")
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
-    times+=($(( (end - start) / 1000000 )))
+rounds=${1:-20}
+program=${2:-build/ui/tributello}
+[ -d build ] || scripts/setup.sh test
+cmake --build build --target tributello minimal_window first_frame >/dev/null
+
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset 3>"$work/display" \
+    2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
 done
-median() { printf "%s\n" "$@" | sort -n | awk "{a[NR]=\$1} END {print a[int((NR+1)/2)]}"; }
-fastest() { printf "%s\n" "$@" | sort -n | head -n 1; }
-echo "runs: $runs"
-echo "start to window shown: median $(median "${times[@]}") ms, fastest $(fastest "${times[@]}") ms"
-echo "peak resident memory: median $(( $(median "${memories[@]}") / 1024 )) MiB"
-' startup build/ui/tributello "$runs"
+[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "startup: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")" QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+measure() {  # NAME PROGRAM
+    LC_ALL=it_IT.UTF-8 build/bench/first_frame -- "$2" >>"$work/$1"
+}
+for round in $(seq "$rounds"); do
+    if ((round % 2)); then
+        measure window "$program"
+        measure minimal build/bench/minimal_window
+    else
+        measure minimal build/bench/minimal_window
+        measure window "$program"
+    fi
+done
+
+# The values of one field (frame_ms, rss_kib) in a results file, one a line.
+field() { sed -n "s/.*\\b$2=\\([0-9.]*\\).*/\\1/p" "$work/$1"; }
+median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+fastest() { sort -g | head -n 1; }
+echo "rounds: $rounds (Xvfb, no window manager)"
+printf '%-28s %16s %16s %16s\n' "" "fastest frame" "median frame" "idle memory"
+for name in window minimal; do
+    printf '%-28s %13.1f ms %13.1f ms %12.1f MiB\n' \
+        "$([ $name = window ] && echo "tributello" || echo "minimal Qt Widgets window")" \
+        "$(field $name frame_ms | fastest)" "$(field $name frame_ms | median)" \
+        "$(field $name rss_kib | median | awk '{print $1 / 1024}')"
+done
+awk -v a="$(field window frame_ms | median)" -v b="$(field minimal frame_ms | median)" \
+    -v c="$(field window rss_kib | median)" -v d="$(field minimal rss_kib | median)" \
+    'BEGIN {printf "first frame: %.2f times the minimal window; idle memory: %+.1f MiB\n", a / b, (c - d) / 1024}'

@@ -9,9 +9,30 @@
 
 #include <canberra.h>
 
+#include "on_demand.h"
+
 namespace tributello::platform {
 
 namespace {
+
+// The sound theme's functions, from its library opened at the first ding.
+struct Canberra {
+    OnDemandLibrary library{"libcanberra.so.0"};
+    decltype(&::ca_context_create) create =
+        library.Resolve("ca_context_create", &::ca_context_create);
+    decltype(&::ca_context_change_props) changeProps =
+        library.Resolve("ca_context_change_props", &::ca_context_change_props);
+    decltype(&::ca_context_open) open = library.Resolve("ca_context_open", &::ca_context_open);
+    decltype(&::ca_context_destroy) destroy =
+        library.Resolve("ca_context_destroy", &::ca_context_destroy);
+    decltype(&::ca_context_play) play = library.Resolve("ca_context_play", &::ca_context_play);
+};
+
+// The sound library, or null where it cannot be loaded.
+const Canberra *SoundLibrary() {
+    static const Canberra canberra;
+    return canberra.library.Usable() ? &canberra : nullptr;
+}
 
 PlaySoundHook &Hook() {
     static PlaySoundHook hook;
@@ -34,18 +55,18 @@ QString FileIn(const QDir &folder, const QString &name) {
 
 // The sound context, opened on first use. A context that cannot be opened (no sound server and
 // no device) is tried again at the next ding, since a device may appear meanwhile.
-ca_context *Context() {
+ca_context *Context(const Canberra &canberra) {
     static ca_context *opened = nullptr;
     if (opened) {
         return opened;
     }
     ca_context *context = nullptr;
-    if (ca_context_create(&context) != CA_SUCCESS) {
+    if (canberra.create(&context) != CA_SUCCESS) {
         return nullptr;
     }
-    ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Tributello", nullptr);
-    if (ca_context_open(context) != CA_SUCCESS) {
-        ca_context_destroy(context);
+    canberra.changeProps(context, CA_PROP_APPLICATION_NAME, "Tributello", nullptr);
+    if (canberra.open(context) != CA_SUCCESS) {
+        canberra.destroy(context);
         return nullptr;
     }
     opened = context;
@@ -54,18 +75,19 @@ ca_context *Context() {
 
 // Starts the sound through libcanberra, which plays it on a thread of its own.
 bool Play(const QString &file) {
-    ca_context *context = Context();
+    const Canberra *canberra = SoundLibrary();
+    ca_context *context = canberra != nullptr ? Context(*canberra) : nullptr;
     if (!context) {
         return false;
     }
     int result;
     if (file.isEmpty()) {
-        result = ca_context_play(context, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION,
-                                 "Ding", nullptr);
+        result = canberra->play(context, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION,
+                                "Ding", nullptr);
     } else {
         const QByteArray path = QFile::encodeName(file);
-        result = ca_context_play(context, 0, CA_PROP_MEDIA_FILENAME, path.constData(),
-                                 CA_PROP_EVENT_DESCRIPTION, "Ding", nullptr);
+        result = canberra->play(context, 0, CA_PROP_MEDIA_FILENAME, path.constData(),
+                                CA_PROP_EVENT_DESCRIPTION, "Ding", nullptr);
     }
     return result == CA_SUCCESS;
 }

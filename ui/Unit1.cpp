@@ -103,6 +103,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
     hints_ = new ui::HintTracker(StatusBar1, this);
     clock_ = ui::ClockSettingsFor(QLocale::system());
     FormCreate(this);
+    // The clock stands in the window's first frame, not only from the first tick a second later.
+    Timer1Timer(this);
 }
 
 TForm1::~TForm1() {

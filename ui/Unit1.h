@@ -45,7 +45,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
 
 public:
-    // Builds the window from its form description, then runs FormCreate.
+    // Builds the window from its form description, runs FormCreate, then writes the clock.
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 

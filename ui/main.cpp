@@ -1,11 +1,27 @@
 // SPDX-License-Identifier: EUPL-1.2
 // Tributello: the ICI calculator's window program.
+#include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
+
 #include <cstdio>
 
 #include "Unit1.h"
 #include "application.h"
 #include "command_line.h"
 #include "session.h"
+
+namespace {
+
+// The window's icon (resources/), read as the PNG it is: a QIcon made from the file's name would
+// first have every image plugin installed asked whether it reads the file, each one opened for it.
+QIcon WindowIcon() {
+    QImageReader reader(QStringLiteral(":/tributello.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
     using namespace tributello;
@@ -32,5 +48,6 @@ int main(int argc, char **argv) {
     // The desktop entry's name: how a Wayland desktop, and a launcher, tie the window to it.
     application.setDesktopFileName(QStringLiteral("tributello"));
     application.CreateForm(Form1);
+    Form1->setWindowIcon(WindowIcon());
     return application.Run();
 }

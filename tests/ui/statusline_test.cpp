@@ -111,11 +111,22 @@ TEST_F(StatusLine, OnlyThePartAfterTheFirstBarIsShown) {
     EXPECT_EQ(Hint(), QStringLiteral(" lungo | resto"));
 }
 
+TEST(ClockAtStart, TheRightBarShowsTheTimeBeforeAnyTick) {
+    // No event is handled between creating the window and looking: no tick can have run.
+    const ui::ClockSettings settings = ui::ClockSettingsFor(QLocale::system());
+    const QString before = ui::ClockText(QDateTime::currentDateTime(), settings);
+    TForm1 window;
+    const QString after = ui::ClockText(QDateTime::currentDateTime(), settings);
+    const QString shown = window.StatusBar2->SimpleText();
+    EXPECT_TRUE(shown == before || shown == after) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(" Sono le  ")) << shown.toStdString();
+}
+
 TEST_F(StatusLine, ClockTicksIntoTheRightBar) {
-    EXPECT_EQ(form->StatusBar2->SimpleText(), "");  // before the first tick
     EXPECT_EQ(form->Timer1->interval(), 1000);
     EXPECT_TRUE(form->Timer1->isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->StatusBar2->SimpleText().isEmpty(); }, 5000));
+    const QString first = form->StatusBar2->SimpleText();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->StatusBar2->SimpleText() != first; }, 5000));
     const QString text = form->StatusBar2->SimpleText();
     EXPECT_TRUE(text.startsWith(" Sono le  ")) << text.toStdString();
     EXPECT_TRUE(text.contains(u"   di  ")) << text.toStdString();

@@ -249,7 +249,8 @@ TEST_F(Window, ButtonsReportAreaStatusBarsAndTimer) {
         EXPECT_LE(QFontMetrics(bar->font()).height(), 21 - 4) << "the text fits the bar";
     }
     EXPECT_EQ(form->StatusBar1->PanelText(0), "");
-    EXPECT_EQ(form->StatusBar2->SimpleText(), "");
+    // The clock from the start, before its first tick (ClockAtStart in statusline_test.cpp).
+    EXPECT_TRUE(form->StatusBar2->SimpleText().startsWith(" Sono le  "));
 
     EXPECT_TRUE(form->Timer1->isActive());
     EXPECT_EQ(form->Timer1->interval(), 1000);

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: EUPL-1.2
+// A system library opened the first time the program needs it rather than when it starts: the
+// print system's (CUPS, with its network and encryption libraries) and the sound theme's
+// (libcanberra, with its codecs) cost a window that only computes a tenth of its start, and
+// most runs of the program never print and never ding.
+#pragma once
+
+#include <string>
+
+namespace tributello::platform {
+
+class OnDemandLibrary {
+public:
+    // Opens the library of that name (its soname, "libcups.so.2"), binding all of its symbols
+    // now; what it needs is loaded with it.
+    explicit OnDemandLibrary(const char *soname);
+    ~OnDemandLibrary();
+    OnDemandLibrary(const OnDemandLibrary &) = delete;
+    OnDemandLibrary &operator=(const OnDemandLibrary &) = delete;
+
+    // False when the library could not be opened, or one of its functions was not found.
+    bool Usable() const { return handle_ != nullptr && error_.empty(); }
+    // Why it is not usable: the system loader's own words; empty while it is.
+    const std::string &Error() const { return error_; }
+
+    // The function of that name, of the type of `declared` (the library header's own
+    // declaration, so that the types cannot drift), or null (and Usable() false from then on).
+    template <typename Function>
+    Function *Resolve(const char *name, Function * /*declared*/) {
+        return reinterpret_cast<Function *>(Symbol(name));
+    }
+
+private:
+    void *Symbol(const char *name);
+
+    void *handle_ = nullptr;
+    std::string error_;
+};
+
+}  // namespace tributello::platform
