@@ -448,6 +448,9 @@ private:
     void Read();
     void CutBlocks();
     void WorkOn();
+    // Starts one more worker where work waits for one and not every job has started: a short
+    // list, the most common, is done without starting threads it would not use.
+    void MoreWorkers();
     void WriteInOrder();
     Slot *Take();
     void Give(Slot *slot);
@@ -493,6 +496,8 @@ private:
     long nextToWrite_ = 0;
     long produced_ = 0;
     bool readerDone_ = false, cutterDone_ = false, stop_ = false;
+    std::vector<std::thread> workers_;  // started as work comes for them, by the reader and cutter
+    unsigned idle_ = 0;                 // workers waiting for work
 };
 
 ManyJobs::Slot *ManyJobs::Take() {
@@ -556,6 +561,7 @@ void ManyJobs::Read() {
         if (!slot->block.readError) {
             slot->stage = Stage::kRead;
             toScan_.push_back(slot);
+            MoreWorkers();
             workersWake_.notify_one();
         } else {
             slot->stage = Stage::kScanned;
@@ -610,6 +616,7 @@ void ManyJobs::CutBlocks() {
             Charge(slot, block.buffer.size() - before);  // a long carried record put before
         }
         toDo_.emplace_back(sequence++, slot);
+        MoreWorkers();
         workersWake_.notify_one();
         if (cutter_.Done()) {
             break;
@@ -624,6 +631,7 @@ void ManyJobs::CutBlocks() {
         if (made) {
             Charge(slot, slot->block.buffer.size());
             toDo_.emplace_back(sequence++, slot);
+            MoreWorkers();
         } else {
             Give(slot);
         }
@@ -634,12 +642,20 @@ void ManyJobs::CutBlocks() {
     writerWakes_.notify_one();
 }
 
+void ManyJobs::MoreWorkers() {
+    if (workers_.size() < jobs_ && toDo_.size() + toScan_.size() > idle_) {
+        workers_.emplace_back([this] { WorkOn(); });
+    }
+}
+
 void ManyJobs::WorkOn() {
     Stages stages(choice_);
     std::unique_lock lock(mutex_);
     while (true) {
+        ++idle_;
         workersWake_.wait(
             lock, [&] { return stop_ || !toDo_.empty() || !toScan_.empty() || cutterDone_; });
+        --idle_;
         if (stop_ || (toDo_.empty() && toScan_.empty())) {
             break;
         }
@@ -711,10 +727,6 @@ void ManyJobs::Run() {
     PrepareReadInterrupt();
     std::thread reader([this] { Read(); });
     std::thread cutter([this] { CutBlocks(); });
-    std::vector<std::thread> workers;
-    for (unsigned i = 0; i < jobs_; ++i) {
-        workers.emplace_back([this] { WorkOn(); });
-    }
     WriteInOrder();
     {
         std::unique_lock lock(mutex_);
@@ -732,7 +744,8 @@ void ManyJobs::Run() {
     }
     reader.join();
     cutter.join();
-    for (std::thread &worker : workers) {
+    // Only the reader and the cutter start workers: now that they are done, the list is whole.
+    for (std::thread &worker : workers_) {
         worker.join();
     }
 }
