@@ -59,9 +59,10 @@ CheckOutcome RowStage::Check(const std::vector<std::string_view> &fields, bool a
 int RowStage::AmbiguousColumn(const std::vector<std::string_view> &fields,
                               const CheckOutcome &outcome, bool ascii) {
     // The checks read the numbers in the order of the numeric columns, up to the first that is
-    // not one.
-    const int read =
-        outcome.stop == CheckStop::kNotANumber ? static_cast<int>(outcome.field) : kNumericColumns;
+    // not one: that may be one that reads both ways, its mark taken for grouping ("12.345" with
+    // the system's ",").
+    const int read = outcome.stop == CheckStop::kNotANumber ? static_cast<int>(outcome.field) + 1
+                                                            : kNumericColumns;
     for (int c = 0; c < read; ++c) {
         const std::string_view t = Text(fields, c);
         if (t.find_first_of(",.") != std::string_view::npos &&

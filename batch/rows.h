@@ -110,8 +110,8 @@ private:
     std::string_view NumberText(const std::vector<std::string_view> &fields, int column,
                                 bool ascii);
     CheckOutcome Check(const std::vector<std::string_view> &fields, bool ascii);
-    // Where no separator was told: the first number that the checks read (in their order) and
-    // that reads both ways, or -1. A number with neither mark needs no look.
+    // Where no separator was told: the first number that the checks looked at (in their order)
+    // and that reads both ways, or -1. A number with neither mark needs no look.
     [[gnu::noinline]] int AmbiguousColumn(const std::vector<std::string_view> &fields,
                                           const CheckOutcome &outcome, bool ascii);
     void RefuseAmbiguous(const std::vector<std::string_view> &fields, int column, long line,

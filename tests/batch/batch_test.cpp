@@ -498,7 +498,12 @@ TEST(Batch, SeparatorCases) {
           "separatore decimale \".\" (quello del sistema)\n",
           "elenco.csv: in 1 riga un numero pu\u00F2 essere letto in due modi (la prima alla riga " +
               after + ")"}},
-        {past + "A;B;C;1000;5;7,125;0;100;12;x\n", {"-j", "3"}, ',', 1, {}, {"\"7,125\""}},
+        {past + ambiguous,
+         {"-j", "3"},
+         ',',
+         1,
+         {},
+         {"elenco.csv:" + after + ": rendita: \"12.345\""}},
         // --decimal stands, "1.000" is 1; the first number that tells otherwise is named, once.
         {"A;B;C;1.000;5;7;0;100;12;x\nA;B;C;1.234,56;5;7;0;100;12;x\n" + past +
              "A;B;C;1000;5;0,5;0;100;12;x\n",
