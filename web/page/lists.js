@@ -95,13 +95,18 @@ function showRefused(refused, refusedCount) {
     $('list-refused-box').hidden = false;
 }
 
-// Which separator read the list, where that is not simply the page's choice.
-function separatorNote(separator) {
+// Which separator read the list, where that is not simply the page's choice; where it was the
+// person's, a number of the list that says otherwise (`stats.disagreeing`, from the tool).
+function separatorNote(separator, stats) {
     if (separator?.source === 'list' && separator.symbol !== decimalSeparator()) {
         return ` I numeri dell'elenco sono scritti con ${separatorWithArticle(separator.symbol)} come separatore decimale: letti così.`;
     }
     if (separator?.source === 'option') {
-        return ` Letto con ${separatorWithArticle(separator.symbol)} come separatore decimale.`;
+        const told = stats?.disagreeing ? String.fromCharCode(stats.disagreeing) : '';
+        const against = told
+            ? `, come scelto, ma alla riga ${stats.disagreeingLine} un numero è scritto con ${separatorWithArticle(told)}`
+            : '';
+        return ` Letto con ${separatorWithArticle(separator.symbol)} come separatore decimale${against}.`;
     }
     return '';
 }
@@ -122,7 +127,7 @@ function showResult(file, sink, result, seconds) {
     const saved = sink instanceof FileSink ? ` e salvato in ${sink.name}` : '';
     if (sink instanceof DownloadSink) offerDownload(sink.blob, sink.name);
     const read = encoding === 'windows-1252' ? ' Il file era in Windows-1252: il risultato è in UTF-8.' : '';
-    const note = `${separatorNote(separator)}${read}`;
+    const note = `${separatorNote(separator, stats)}${read}`;
     say(stats.refused === 0
         ? `Elenco calcolato in ${seconds.toFixed(1)} s${saved}: tutte le righe accettate.${note}`
         : `Elenco calcolato in ${seconds.toFixed(1)} s${saved}: ${stats.refused} ${stats.refused === 1 ? 'riga rifiutata' : 'righe rifiutate'}.${note}`);
@@ -130,6 +135,12 @@ function showResult(file, sink, result, seconds) {
     // offers to switch.
     if (hint) $('elenchi').dispatchEvent(new CustomEvent('separator-hint', { detail: { separator: hint } }));
     if (stats.refused > 0) showRefused(refused, stats.refused);
+    if (stats.ambiguous > 0) {
+        // Rows whose numbers read two ways, past what told the list nothing: the person says
+        // which separator, for this list.
+        untold = file;
+        $('list-choose').hidden = false;
+    }
 }
 
 function showFailure(error, sink) {
