@@ -28,26 +28,29 @@ std::string_view RowStage::Text(const std::vector<std::string_view> &fields, int
     return i < 0 ? std::string_view() : fields[i];
 }
 
-std::string_view RowStage::NumberText(const std::vector<std::string_view> &fields, int column,
-                                      bool ascii) {
-    const std::string_view t = Text(fields, column);
-    if (ascii || IsAscii(t)) {
-        return t;
-    }
+std::string_view RowStage::InCp1252(std::string_view text, int column) {
     std::string &number = numbers_[column];
     number.clear();
     if (context_.input == Encoding::kCp1252) {
-        number.assign(t);
-    } else if (!NumberInCp1252(number, t)) {
+        number.assign(text);
+    } else if (!NumberInCp1252(number, text)) {
         number = "\x01";  // no number: a character outside the code page
     }
     return number;
 }
 
+std::string_view RowStage::NumberText(const std::vector<std::string_view> &fields, int column,
+                                      bool ascii) {
+    const std::string_view t = Text(fields, column);
+    return ascii || IsAscii(t) ? t : InCp1252(t, column);
+}
+
 CheckOutcome RowStage::Check(const std::vector<std::string_view> &fields, bool ascii) {
     auto number = [&](Column c) {
-        return SpreadsheetNumber(NumberText(fields, c, ascii), context_.decimal, context_.grouping,
-                                 plain_[c]);
+        // NumberText, written out for the common row.
+        const std::string_view t = Text(fields, c);
+        return SpreadsheetNumber(ascii || IsAscii(t) ? t : InCp1252(t, c), context_.decimal,
+                                 context_.grouping, plain_[c]);
     };
     return CheckComputation(
         {number(kRendita), number(kAliquota), number(kDetrazione), number(kPercentuale),
@@ -64,8 +67,7 @@ int RowStage::AmbiguousColumn(const std::vector<std::string_view> &fields,
     const int read = outcome.stop == CheckStop::kNotANumber ? static_cast<int>(outcome.field) + 1
                                                             : kNumericColumns;
     for (int c = 0; c < read; ++c) {
-        const std::string_view t = Text(fields, c);
-        if (t.find_first_of(",.") != std::string_view::npos &&
+        if (Text(fields, c).find_first_of(",.") != std::string_view::npos &&
             DecimalSeparatorClue(NumberText(fields, c, ascii)) == SeparatorClue::kAmbiguous) {
             return c;
         }

@@ -4,6 +4,8 @@
 // row_output.cpp).
 #include "rows.h"
 
+#include <cstring>
+
 namespace tributello::batch {
 
 void RunStats::Add(const RunStats &other) {
@@ -72,8 +74,10 @@ void RowStage::Overlong(long line, BlockResult &result) {
     Refuse("riga " + std::to_string(line) + ": " + kRecordTooLong, line, result, {});
 }
 
-bool RowStage::NeedsChecks(const ScannedRecord &record, std::string_view bytes, bool &ascii,
-                           bool &controls, std::string_view &content) const {
+[[gnu::always_inline]] inline bool RowStage::NeedsChecks(const ScannedRecord &record,
+                                                         std::string_view bytes, bool &ascii,
+                                                         bool &controls,
+                                                         std::string_view &content) const {
     // Most rows are plain ASCII without control characters, with as many fields as the header,
     // and need no look at each field.
     ascii = true;
@@ -100,8 +104,11 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
     }
 
     const CheckOutcome outcome = Check(fields, ascii);
-    if (context_.source == SeparatorSource::kSystem) {
-        // Nothing told the separator: a number that reads both ways is not read.
+    // Nothing told the separator: a number that reads both ways is not read. Such a number
+    // either holds the separator or is not one with it ("12.345" with ",", thousands not grouped).
+    if (context_.source == SeparatorSource::kSystem &&
+        (outcome.stop == CheckStop::kNotANumber ||
+         std::memchr(content.data(), context_.decimal, content.size()) != nullptr)) {
         if (const int column = AmbiguousColumn(fields, outcome, ascii); column >= 0) {
             RefuseAmbiguous(fields, column, line, result);
             return;

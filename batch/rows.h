@@ -106,9 +106,11 @@ private:
 
     // The numbers and the checks (row_numbers.cpp).
     std::string_view Text(const std::vector<std::string_view> &fields, int column) const;
-    // A numeric column's text in Windows-1252, as the number rule reads it.
+    // A numeric column's text in Windows-1252, as the number rule reads it: as it is where it is
+    // ASCII, else converted (InCp1252) into numbers_[column].
     std::string_view NumberText(const std::vector<std::string_view> &fields, int column,
                                 bool ascii);
+    [[gnu::noinline]] std::string_view InCp1252(std::string_view text, int column);
     CheckOutcome Check(const std::vector<std::string_view> &fields, bool ascii);
     // Where no separator was told: the first number that the checks looked at (in their order)
     // and that reads both ways, or -1. A number with neither mark needs no look.
