@@ -725,7 +725,10 @@ TEST_F(Cli, MemoryDoesNotGrowWithTheJobs) {
     EXPECT_EQ(started.status, 0);
     EXPECT_EQ(slow.status, 0);
     EXPECT_GT(started.maxResidentKiB, 0);
-    if (kMemoryCapApplies) {
+    // Under an emulator (the command's first word), the process seen is the emulator, whose own
+    // memory grows with the jobs' work.
+    const bool emulated = std::vector<std::string>{TRIBUTELLO_BATCH_COMMAND}.size() > 1;
+    if (kMemoryCapApplies && !emulated) {
         // About 50 MiB more: the bytes in flight and the blocks being done; an outcome left out
         // of the count makes it 100.
         EXPECT_LT(slow.maxResidentKiB, started.maxResidentKiB + 80 * 1024)
