@@ -319,7 +319,8 @@ std::string UsageText(bool withPdf) {
         "  -d, --delimiter C        delimitatore dei campi: ; , tab | o un altro segno\n"
         "                           (predefinito: il primo ; , o tab dell'intestazione)\n"
         "      --decimal C          separatore decimale (predefinito: quello che dicono i\n"
-        "                           numeri dell'elenco, o quello del sistema);\n"
+        "                           numeri dell'elenco, o quello del sistema: la regola \u00E8\n"
+        "                           in tributello-batch(1));\n"
         "                           --separator \u00E8 il suo vecchio nome\n"
         "      --date AAAA-MM-GG    data dei prospetti, per l'anno (predefinita: oggi)\n"
         "      --report             scrive i prospetti di pagamento invece del CSV\n";

@@ -160,47 +160,6 @@ Encoding TellEncoding(CsvReader &reader, EncodingWatch &watch) {
     return *watch.Told();
 }
 
-// The decimal separator: --decimal where it is given (the person's word, even against the list:
-// the summary then hints at the other); otherwise what the list's numbers tell, and the system's
-// separator only where they tell nothing. Thousands are grouped only with a separator that is
-// known, and a list whose numbers are all ambiguous ("4,750") is not guessed at.
-std::optional<ListError> DecideSeparator(const Options &options, CsvReader &reader, ListStart &list,
-                                         EncodingWatch &watch) {
-    SeparatorChoice &choice = list.separator;
-    choice = {options.separator, SeparatorSource::kOption, true};
-    if (options.separatorFromSystem) {
-        try {
-            const ListSeparator told = ReadListSeparator(reader, list.delimiter, list.columns);
-            if (told.told != 0) {
-                choice = {told.told, SeparatorSource::kList, true};
-            } else if (told.ambiguousLine != 0) {
-                const Encoding encoding =
-                    list.encoding ? *list.encoding : TellEncoding(reader, watch);
-                std::string shown;
-                AppendConverted(shown, told.ambiguous, encoding, Encoding::kUtf8);
-                return ListError{
-                    list.header.line,
-                    "i numeri dell'elenco non dicono quale sia il separatore decimale (\"" + shown +
-                        "\" alla riga " + std::to_string(told.ambiguousLine) +
-                        " pu\u00F2 essere letto in due modi): " + options.separatorAdvice,
-                    true};
-            } else {
-                choice = {options.separator, SeparatorSource::kSystem, false};
-            }
-        } catch (const CsvError &e) {
-            return ListError{e.line, e.what()};
-        }
-    }
-    if (choice.decimal == list.delimiter) {
-        const std::string shown = list.delimiter == '\t' ? "tab" : std::string(1, list.delimiter);
-        return ListError{list.header.line, "il separatore decimale \"" + shown +
-                                               "\" \u00E8 anche il delimitatore dei campi: "
-                                               "indicare l'altro con --decimal (o il "
-                                               "delimitatore con --delimiter)"};
-    }
-    return std::nullopt;
-}
-
 // What every row shares, the list read in `encoding`: the header's columns, the encodings, the
 // separator, the reports' texts.
 RowContext MakeContext(const Options &options, const CsvReader &reader, const ListStart &list,
@@ -229,6 +188,53 @@ RowContext MakeContext(const Options &options, const CsvReader &reader, const Li
         context.pages.emplace(options.date, context.decimal, Encoding::kUtf8, "\n");
     }
     return context;
+}
+
+// The decimal separator: --decimal where it is given (the person's word, even against the list:
+// the summary then hints at the other); otherwise what the list's numbers tell, and the system's
+// separator only where they tell nothing. Thousands are grouped only with a separator that is
+// known, and a list whose numbers are all ambiguous ("4,750") is not guessed at.
+std::optional<ListError> DecideSeparator(const Options &options, CsvReader &reader, ListStart &list,
+                                         EncodingWatch &watch) {
+    SeparatorChoice &choice = list.separator;
+    choice = {options.separator, SeparatorSource::kOption, true};
+    if (options.separatorFromSystem) {
+        try {
+            // The rows' own checks say which records and numbers may tell.
+            const RowContext utf8 = MakeContext(options, reader, list, Encoding::kUtf8, "", false);
+            const RowContext cp1252 =
+                MakeContext(options, reader, list, Encoding::kCp1252, "", false);
+            RowStage utf8Rows(utf8), cp1252Rows(cp1252);
+            const ListSeparator told = ReadListSeparator(reader, list.delimiter, utf8Rows,
+                                                         cp1252Rows, list.encoding, watch);
+            if (told.told != 0) {
+                choice = {told.told, SeparatorSource::kList, true};
+            } else if (told.ambiguousLine != 0) {
+                const Encoding encoding =
+                    list.encoding ? *list.encoding : TellEncoding(reader, watch);
+                std::string shown;
+                AppendConverted(shown, told.ambiguous, encoding, Encoding::kUtf8);
+                return ListError{
+                    list.header.line,
+                    "i numeri dell'elenco non dicono quale sia il separatore decimale (\"" + shown +
+                        "\" alla riga " + std::to_string(told.ambiguousLine) +
+                        " pu\u00F2 essere letto in due modi): " + options.separatorAdvice,
+                    true};
+            } else {
+                choice = {options.separator, SeparatorSource::kSystem, false};
+            }
+        } catch (const CsvError &e) {
+            return ListError{e.line, e.what()};
+        }
+    }
+    if (choice.decimal == list.delimiter) {
+        const std::string shown = list.delimiter == '\t' ? "tab" : std::string(1, list.delimiter);
+        return ListError{list.header.line, "il separatore decimale \"" + shown +
+                                               "\" \u00E8 anche il delimitatore dei campi: "
+                                               "indicare l'altro con --decimal (o il "
+                                               "delimitatore con --delimiter)"};
+    }
+    return std::nullopt;
 }
 
 // The output's first bytes: the byte-order mark, and in CSV the header with the added columns.
@@ -276,10 +282,16 @@ char SeparatorHint(const RowContext &context, const RunStats &stats) {
 // Rows read, accepted and refused, the first refused line, the decimal separator and where it
 // came from, and the other separator where it would read most of the rows that are refused.
 void WriteSummary(const RowContext &context, const RunStats &stats, std::FILE *errors) {
-    const char *const from = context.source == SeparatorSource::kList     ? " (dall'elenco)"
-                             : context.source == SeparatorSource::kSystem ? " (quello del sistema)"
-                                                                          : "";
     const std::string separator = Cp1252ToUtf8(std::string_view(&context.decimal, 1));
+    const char *const source = context.source == SeparatorSource::kList ? " (dall'elenco)"
+                               : context.source == SeparatorSource::kSystem
+                                   ? " (quello del sistema)"
+                                   : "";
+    std::string from = source;
+    if (context.source == SeparatorSource::kOption && stats.disagreeingLine != 0) {
+        from = std::string(" (indicato, ma i numeri dell'elenco dicono \"") + stats.disagreeing +
+               "\" alla riga " + std::to_string(stats.disagreeingLine) + ")";
+    }
     std::string summary = "tributello-batch: " + context.name + ": " +
                           Plural(stats.rows, "riga letta", "righe lette") + ", " +
                           Plural(stats.accepted, "accettata", "accettate") + ", " +
@@ -289,12 +301,20 @@ void WriteSummary(const RowContext &context, const RunStats &stats, std::FILE *e
     }
     summary += "; separatore decimale \"" + separator + "\"" + from;
     std::fprintf(errors, "%s\n", summary.c_str());
+    if (stats.ambiguous > 0) {
+        std::fprintf(errors,
+                     "tributello-batch: %s: in %s un numero pu\u00F2 essere letto in due modi "
+                     "(la prima alla riga %ld) e l'elenco non dice quale sia il separatore "
+                     "decimale: %s\n",
+                     context.name.c_str(), Plural(stats.ambiguous, "riga", "righe").c_str(),
+                     stats.firstAmbiguousLine, context.options->separatorAdvice.c_str());
+    }
     if (SeparatorHint(context, stats) != 0) {
         std::fprintf(errors,
                      "tributello-batch: %s: in %s un numero non si legge con il separatore "
                      "decimale \"%s\"%s, ma con \"%c\" s\u00EC: provare --decimal %c\n",
                      context.name.c_str(), Plural(stats.notANumber, "riga", "righe").c_str(),
-                     separator.c_str(), from, context.otherSeparator, context.otherSeparator);
+                     separator.c_str(), source, context.otherSeparator, context.otherSeparator);
     }
 }
 

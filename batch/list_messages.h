@@ -15,8 +15,10 @@ struct ListMessage {
     std::string text;    // UTF-8
     bool fatal = false;  // the list cannot be read on after it
     // The list's numbers do not tell its decimal separator, and none was given: the header's
-    // message, which asks for one.
+    // message, or a row's whose number reads both ways; each asks for one.
     bool separatorUnknown = false;
+    // A number of the list tells another decimal separator than the one given: named once.
+    bool disagreeing = false;
 };
 
 // "tributello-batch: NAME:LINE:COLUMN: TEXT\n", without ":COLUMN" for column 0: appended to

@@ -307,6 +307,8 @@ bool BlockWriter::WriteKept() {
 }
 
 bool BlockWriter::WriteResult(const BlockResult &r) {
+    // The first number that tells another separator than the one given is named once a run.
+    const bool disagreementNamed = stats_.disagreeingLine != 0;
     stats_.Add(r.stats);
     if (!WriteBytes(r.out.View())) {
         return false;
@@ -316,6 +318,9 @@ bool BlockWriter::WriteResult(const BlockResult &r) {
     }
     text_.clear();
     for (const ListMessage &message : r.messages) {
+        if (message.disagreeing && disagreementNamed) {
+            continue;
+        }
         AppendMessageLine(text_, name_, message);
         if (messages_ != nullptr) {
             messages_->Message(message);

@@ -4,12 +4,22 @@
 // row_output.cpp).
 #include "rows.h"
 
+#include <cstring>
+
 namespace tributello::batch {
 
 void RunStats::Add(const RunStats &other) {
     if (firstRefusedLine == 0) {
         firstRefusedLine = other.firstRefusedLine;
     }
+    if (firstAmbiguousLine == 0) {
+        firstAmbiguousLine = other.firstAmbiguousLine;
+    }
+    if (disagreeingLine == 0) {
+        disagreeingLine = other.disagreeingLine;
+        disagreeing = other.disagreeing;
+    }
+    ambiguous += other.ambiguous;
     rows += other.rows;
     accepted += other.accepted;
     refused += other.refused;
@@ -64,27 +74,46 @@ void RowStage::Overlong(long line, BlockResult &result) {
     Refuse("riga " + std::to_string(line) + ": " + kRecordTooLong, line, result, {});
 }
 
+[[gnu::always_inline]] inline bool RowStage::NeedsChecks(const ScannedRecord &record,
+                                                         std::string_view bytes, bool &ascii,
+                                                         bool &controls,
+                                                         std::string_view &content) const {
+    // Most rows are plain ASCII without control characters, with as many fields as the header,
+    // and need no look at each field (`controls` tells whether the names may need a look).
+    ascii = true;
+    controls = false;
+    const std::string_view last = record.fields.back();
+    content = bytes.substr(
+        0, record.quoted ? bytes.size()
+                         : static_cast<std::size_t>(last.data() + last.size() - bytes.data()));
+    LookAt(content, ascii, controls);
+    return record.length > kMaxRecordBytes || record.problem != RecordProblem::kNone || !ascii ||
+           record.fields.size() != context_.header.size();
+}
+
 void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long line,
                    BlockResult &result) {
     result.stats.rows++;
     const std::vector<std::string_view> &fields = record.fields;
 
-    // One look at the record's bytes (without its line end): most rows are plain ASCII without
-    // control characters, with as many fields as the header, and need no look at each field, nor
-    // at the names for control characters.
     bool ascii = true, controls = false;
-    const std::string_view last = fields.back();
-    const std::string_view content = bytes.substr(
-        0, record.quoted ? bytes.size()
-                         : static_cast<std::size_t>(last.data() + last.size() - bytes.data()));
-    LookAt(content, ascii, controls);
-    if ((record.length > kMaxRecordBytes || record.problem != RecordProblem::kNone || !ascii ||
-         fields.size() != context_.header.size()) &&
+    std::string_view content;
+    if (NeedsChecks(record, bytes, ascii, controls, content) &&
         Malformed(record, bytes, line, ascii, result)) {
         return;
     }
 
     const CheckOutcome outcome = Check(fields, ascii, controls || !ascii);
+    // Nothing told the separator: a number that reads both ways is not read. Such a number
+    // either holds the separator or is not one with it ("12.345" with ",", thousands not grouped).
+    if (context_.source == SeparatorSource::kSystem &&
+        (outcome.stop == CheckStop::kNotANumber ||
+         std::memchr(content.data(), context_.decimal, content.size()) != nullptr)) {
+        if (const int column = AmbiguousColumn(fields, outcome, ascii); column >= 0) {
+            RefuseAmbiguous(fields, column, line, result);
+            return;
+        }
+    }
     Verdict verdict = VerdictOf(outcome);
     if (verdict.notANumber) {
         result.stats.notANumber++;
@@ -97,6 +126,44 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
     } else {
         CsvRow(record, content, line, outcome, verdict, result);
     }
+    // A number that tells another separator than --decimal reads with no other: its row is one
+    // of these, and is named after its refusal.
+    if (verdict.notANumber && context_.source == SeparatorSource::kOption &&
+        result.stats.disagreeingLine == 0) {
+        Disagreement(fields, line, ascii, result);
+    }
+}
+
+SeparatorClue RowStage::ListClue(const ScannedRecord &record, std::string_view bytes, long line,
+                                 std::string &ambiguous) {
+    bool ascii = true, controls = false;
+    std::string_view content;
+    if (NeedsChecks(record, bytes, ascii, controls, content)) {
+        BlockResult refused;
+        if (Malformed(record, bytes, line, ascii, refused)) {
+            return SeparatorClue::kNone;
+        }
+    }
+    // A name with a control character refuses the row for its text, as the shape does.
+    if (controls || !ascii) {
+        for (const Column c : {kNome, kCognome, kCodiceFiscale}) {
+            if (HasControlCharacter(Text(record.fields, c), context_.input)) {
+                return SeparatorClue::kNone;
+            }
+        }
+    }
+    SeparatorClue told = SeparatorClue::kNone;
+    for (int c = 0; c < kNumericColumns; ++c) {
+        const SeparatorClue clue = DecimalSeparatorClue(NumberText(record.fields, c, ascii));
+        if (clue == SeparatorClue::kComma || clue == SeparatorClue::kFullStop) {
+            return clue;
+        }
+        if (clue == SeparatorClue::kAmbiguous && told == SeparatorClue::kNone) {
+            told = clue;
+            ambiguous.assign(Text(record.fields, c));
+        }
+    }
+    return told;
 }
 
 }  // namespace tributello::batch

@@ -13,6 +13,7 @@
 #include "columns.h"
 #include "csv.h"
 #include "list_messages.h"
+#include "number.h"
 #include "output.h"
 #include "verdict.h"
 
@@ -26,6 +27,13 @@ struct RunStats {
     long firstRefusedLine = 0;     // 0 while no row was refused
     long notANumber = 0;           // rows refused because a number does not read
     long otherSeparatorReads = 0;  // of those, the rows the other decimal separator would read
+    // Rows refused because a number reads with both separators and none was told (kSystem).
+    long ambiguous = 0;
+    long firstAmbiguousLine = 0;
+    // The first row with a number that tells another separator than --decimal (kOption), and
+    // that separator; 0 while there is none.
+    long disagreeingLine = 0;
+    char disagreeing = 0;
     void Add(const RunStats &other);
 };
 
@@ -71,9 +79,19 @@ public:
     void Process(std::string_view bytes, long firstLine, BlockResult &result);
     // A record longer than kMaxRecordBytes, beginning on line `line`: refused by itself.
     void Overlong(long line, BlockResult &result);
+    // What the record `bytes` (on line `line`) tells of the list's decimal separator
+    // (DecimalSeparatorClue): its first number in a numeric column that tells one, else
+    // kAmbiguous where a number reads both ways (its text, as in the list, in `ambiguous`), else
+    // kNone; kNone for a record that is refused for its shape, whatever its numbers.
+    SeparatorClue ListClue(const ScannedRecord &record, std::string_view bytes, long line,
+                           std::string &ambiguous);
 
 private:
     void Row(const ScannedRecord &record, std::string_view bytes, long line, BlockResult &result);
+    // The one look at a record's bytes: whether it is ASCII and holds control characters, its
+    // content without the line end, and whether it needs the checks of Malformed.
+    bool NeedsChecks(const ScannedRecord &record, std::string_view bytes, bool &ascii,
+                     bool &controls, std::string_view &content) const;
     void Message(BlockResult &result, long line, long column, const std::string &text);
 
     // The checks of the record (row_checks.cpp), apart so that the common path stays short: true,
@@ -87,8 +105,22 @@ private:
 
     // The numbers and the checks (row_numbers.cpp).
     std::string_view Text(const std::vector<std::string_view> &fields, int column) const;
+    // A numeric column's text in Windows-1252, as the number rule reads it: as it is where it is
+    // ASCII, else converted (InCp1252) into numbers_[column].
+    std::string_view NumberText(const std::vector<std::string_view> &fields, int column,
+                                bool ascii);
+    [[gnu::noinline]] std::string_view InCp1252(std::string_view text, int column);
     // `controls`: whether the names may hold a control character.
     CheckOutcome Check(const std::vector<std::string_view> &fields, bool ascii, bool controls);
+    // Where no separator was told: the first number that the checks looked at (in their order)
+    // and that reads both ways, or -1. A number with neither mark needs no look.
+    [[gnu::noinline]] int AmbiguousColumn(const std::vector<std::string_view> &fields,
+                                          const CheckOutcome &outcome, bool ascii);
+    void RefuseAmbiguous(const std::vector<std::string_view> &fields, int column, long line,
+                         BlockResult &result);
+    // With --decimal: the row's first number that tells another separator, named once a block.
+    [[gnu::noinline]] void Disagreement(const std::vector<std::string_view> &fields, long line,
+                                        bool ascii, BlockResult &result);
     [[gnu::noinline]] bool OtherSeparatorReads(const std::vector<std::string_view> &fields,
                                                bool ascii);
 

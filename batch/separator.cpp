@@ -4,12 +4,15 @@
 #include <algorithm>
 
 #include "number.h"
+#include "rows.h"
 
 namespace tributello::batch {
 
-ListSeparator ReadListSeparator(CsvReader &reader, char delimiter, const ColumnIndex &columns) {
+ListSeparator ReadListSeparator(CsvReader &reader, char delimiter, RowStage &utf8, RowStage &cp1252,
+                                std::optional<Encoding> encoding, EncodingWatch &watch) {
     ListSeparator list;
     ScannedRecord record;
+    std::string ambiguous;
     std::size_t offset = 0;
     long line = reader.Line();
     while (offset < kSeparatorLookahead) {
@@ -25,12 +28,22 @@ ListSeparator ReadListSeparator(CsvReader &reader, char delimiter, const ColumnI
             reader.ReadMore(std::min(2 * pending.size() + (1 << 16), most));
             continue;
         }
-        for (int c = 0; c < kNumericColumns; ++c) {
-            const auto i = static_cast<std::size_t>(columns[c]);
-            if (i >= record.fields.size()) {
-                continue;
+        if (record.length == 0 || record.problem == RecordProblem::kUnterminated) {
+            break;
+        }
+        const std::size_t end = offset + record.length;
+        // An empty line is no row.
+        if (!(record.fields.size() == 1 && record.fields[0].empty() && !record.quoted)) {
+            if (!encoding) {
+                watch.Look(pending.substr(0, end), 0);
+                if (reader.AtEnd() && end == pending.size()) {
+                    watch.End();
+                }
             }
-            switch (DecimalSeparatorClue(record.fields[i])) {
+            const Encoding in = encoding ? *encoding : watch.Told().value_or(Encoding::kUtf8);
+            RowStage &stage = in == Encoding::kUtf8 ? utf8 : cp1252;
+            switch (
+                stage.ListClue(record, pending.substr(offset, record.length), line, ambiguous)) {
                 case SeparatorClue::kComma:
                     list.told = ',';
                     return list;
@@ -40,17 +53,14 @@ ListSeparator ReadListSeparator(CsvReader &reader, char delimiter, const ColumnI
                 case SeparatorClue::kAmbiguous:
                     if (list.ambiguousLine == 0) {
                         list.ambiguousLine = line;
-                        list.ambiguous = std::string(record.fields[i]);
+                        list.ambiguous = ambiguous;
                     }
                     break;
                 case SeparatorClue::kNone:
                     break;
             }
         }
-        if (record.length == 0) {
-            break;
-        }
-        offset += record.length;
+        offset = end;
         line += record.lineEnds;
     }
     return list;

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "columns.h"
 #include "csv.h"
+#include "encoding.h"
 
 namespace tributello::batch {
 
@@ -21,9 +23,14 @@ struct ListSeparator {
     std::string ambiguous;   // that number's text, as in the list
 };
 
-// Looks at the numeric columns of the records that follow the header in `reader`, within
-// kSeparatorLookahead bytes, reading more of the input as it needs (the records stay pending),
-// and stops at the first number that tells the separator. Throws CsvError for a read error.
-ListSeparator ReadListSeparator(CsvReader &reader, char delimiter, const ColumnIndex &columns);
+// Looks at the records that follow the header in `reader`, within kSeparatorLookahead bytes,
+// reading more of the input as it needs (the records stay pending), and stops at the first
+// number that tells the separator. Only the rows' own rule may tell it: a number under exactly
+// one reading, in a numeric column, of a record that the rows do not refuse for its shape
+// (RowStage::ListClue, with `utf8` or `cp1252` for a record in that encoding: `encoding` where it
+// is known, else as `watch` tells it from the bytes so far). Throws CsvError for a read error.
+class RowStage;
+ListSeparator ReadListSeparator(CsvReader &reader, char delimiter, RowStage &utf8, RowStage &cp1252,
+                                std::optional<Encoding> encoding, EncodingWatch &watch);
 
 }  // namespace tributello::batch

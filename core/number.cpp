@@ -210,43 +210,33 @@ std::string_view SpreadsheetNumber(std::string_view text, char separator, bool g
     return text;
 }
 
+namespace {
+
+// Whether the number rule reads `text` with `separator`, thousands grouped: its value then.
+bool ReadsAsNumber(std::string_view text, char separator, Wide &value) {
+    std::string scratch;
+    try {
+        value = ReadNumber(SpreadsheetNumber(text, separator, true, scratch), separator);
+        return true;
+    } catch (const ConversionError &) {
+        return false;
+    }
+}
+
+}  // namespace
+
 SeparatorClue DecimalSeparatorClue(std::string_view text) {
-    // The first run of digits and marks that holds a mark ("234,56" of "1 234,56").
-    std::string_view run;
-    std::size_t last = std::string_view::npos;
-    for (std::size_t end = 0; last == std::string_view::npos && end < text.size();) {
-        std::size_t start = end;
-        while (start < text.size() && !IsDigit(text[start]) && text[start] != ',' &&
-               text[start] != '.') {
-            ++start;
-        }
-        end = start;
-        while (end < text.size() && (IsDigit(text[end]) || text[end] == ',' || text[end] == '.')) {
-            ++end;
-        }
-        run = text.substr(start, end - start);
-        last = run.find_last_of(",.");
+    if (text.find_first_of(",.") == std::string_view::npos ||
+        std::none_of(text.begin(), text.end(), IsDigit)) {
+        return SeparatorClue::kNone;  // read alike with both, or no number
     }
-    if (last == std::string_view::npos) {
-        return SeparatorClue::kNone;
+    Wide comma = 0, fullStop = 0;
+    const bool withComma = ReadsAsNumber(text, ',', comma);
+    const bool withFullStop = ReadsAsNumber(text, '.', fullStop);
+    if (withComma != withFullStop) {
+        return withComma ? SeparatorClue::kComma : SeparatorClue::kFullStop;
     }
-    const char mark = run[last];
-    const SeparatorClue asDecimal = mark == ',' ? SeparatorClue::kComma : SeparatorClue::kFullStop;
-    const SeparatorClue asGrouping = mark == ',' ? SeparatorClue::kFullStop : SeparatorClue::kComma;
-    const std::string_view before = run.substr(0, last);
-    const std::size_t other = before.find(mark == ',' ? '.' : ',');
-    if (other != std::string_view::npos) {
-        // Two marks: the last the decimal separator, when it is not also among the groups.
-        return before.find(mark) == std::string_view::npos ? asDecimal : SeparatorClue::kNone;
-    }
-    if (before.find(mark) != std::string_view::npos) {
-        return StrictlyGrouped(run, mark) ? asGrouping : SeparatorClue::kNone;
-    }
-    const std::size_t after = run.size() - last - 1;
-    if (after != 3 || before.empty() || before.size() > 3 || before.front() == '0') {
-        return asDecimal;
-    }
-    return SeparatorClue::kAmbiguous;
+    return withComma && comma != fullStop ? SeparatorClue::kAmbiguous : SeparatorClue::kNone;
 }
 
 Wide ScalePowerOfTen(Wide x, std::int64_t n) {

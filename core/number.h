@@ -45,14 +45,13 @@ std::string_view SpreadsheetNumber(std::string_view text, char separator, bool g
 enum class NumberCause { kNumber, kOther, kGrouping, kCurrency, kGroupingAndCurrency };
 NumberCause WhyNotANumber(std::string_view text, char separator);
 
-// What a number's text tells of the decimal separator of the list it comes from, "," or ".":
-// looking at its first run of digits, commas and full stops that holds a comma or a full stop,
-//   a mark followed by other than three digits, or after no digit, more than three or a leading
-//   0 ("4,75", "0.500", "1234,567"), is the decimal separator;
-//   two different marks ("1.234,56") make the last one the decimal separator;
-//   one mark repeated in strict groups of three ("1.234.567") is the grouping, the other mark
-//   the decimal separator;
-//   one mark between one to three digits and three ("4,750", "1.234") is ambiguous.
+// What a number's text (Windows-1252) tells of the decimal separator of the list it comes from,
+// by the number rule itself (SpreadsheetNumber, thousands grouped, then ReadNumber):
+//   a text with a digit that reads with one of "," and "." and not with the other ("4,75",
+//   "1.234,56", "103.29 \x80", "1,234,567") tells that one;
+//   a text that reads with both, to two values ("4,750": 4,75 or 4750; "-1.234"), is ambiguous;
+//   any other tells nothing: a whole number, a text that is no number ("n.d.", "12, da
+//   verificare"), a separator without a digit (".").
 enum class SeparatorClue { kNone, kAmbiguous, kComma, kFullStop };
 SeparatorClue DecimalSeparatorClue(std::string_view text);
 

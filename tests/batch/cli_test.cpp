@@ -803,8 +803,78 @@ TEST_F(Cli, MemoryDoesNotGrowWithTheInput) {
     std::remove(wide.c_str());
 }
 
+// Reads from `fd` into `text` until it holds `lines` line feeds, the input ends or `seconds` pass;
+// whether it holds them.
+bool ReadLines(int fd, std::string &text, std::size_t lines, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) < lines) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            return false;
+        }
+        char block[4096];
+        const ssize_t got = read(fd, block, sizeof block);
+        if (got <= 0) {
+            break;
+        }
+        text.append(block, static_cast<std::size_t>(got));
+    }
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines;
+}
+
+// The peak memory of the running process `pid` (VmHWM), in KiB: its own since its exec, where
+// wait4's figure would count this process's as it was at the spawn. 0 once it has ended.
+long PeakKiB(pid_t pid) {
+    const std::string status = Slurp("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 6);
+}
+
+// Runs the tool with `arguments`, `input` written to its standard input (which then stays open
+// until its output is read), its standard output a pipe that this process drains slowly (64 KiB
+// a millisecond, after the first `lines` lines), so that the blocks done wait for the writer:
+// its exit status, and its peak memory as seen while it ran.
+Outcome RunIntoSlowReader(const std::vector<std::string> &arguments, const std::string &input = "",
+                          std::size_t lines = 0) {
+    int in[2], out[2];
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    for (const int end : {in[0], in[1], out[0], out[1]}) {
+        posix_spawn_file_actions_addclose(&actions, end);
+    }
+    const pid_t pid = SpawnTool(arguments, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    Outcome outcome;
+    std::string first;
+    EXPECT_TRUE(ReadLines(out[0], first, lines, 30));
+    outcome.maxResidentKiB = PeakKiB(pid);
+    close(in[1]);
+    std::vector<char> block(64 << 10);
+    while (read(out[0], block.data(), block.size()) > 0) {
+        outcome.maxResidentKiB = std::max(outcome.maxResidentKiB, PeakKiB(pid));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
 // --report on tiny rows gives 50 times the list's bytes: what the blocks not yet written hold
-// stays bounded in bytes, whatever the number of jobs.
+// stays bounded in bytes, whatever the number of jobs, also where the reader of the output is
+// slower than the jobs, and the blocks done wait for the writer: then the bytes in flight
+// (32 MiB, counted until a block is written) and the tool's own memory are all it holds.
 TEST_F(Cli, MemoryDoesNotGrowWithTheJobs) {
     char path[] = "/tmp/tributello-cli-tiny-XXXXXX";
     std::FILE *file = fdopen(mkstemp(path), "w");
@@ -826,28 +896,26 @@ TEST_F(Cli, MemoryDoesNotGrowWithTheJobs) {
             EXPECT_LT(many.maxResidentKiB, one.maxResidentKiB + 64 * 1024) << jobs << " jobs";
         }
     }
-    std::remove(path);
-}
-
-// Reads from `fd` into `text` until it holds `lines` line feeds, the input ends or `seconds` pass;
-// whether it holds them.
-bool ReadLines(int fd, std::string &text, std::size_t lines, int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) < lines) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            end - std::chrono::steady_clock::now());
-        pollfd ready{fd, POLLIN, 0};
-        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
-            return false;
-        }
-        char block[4096];
-        const ssize_t got = read(fd, block, sizeof block);
-        if (got <= 0) {
-            break;
-        }
-        text.append(block, static_cast<std::size_t>(got));
+    // The tool at work with 64 jobs, its first row answered; then the list into a slow reader.
+    const Outcome started = RunIntoSlowReader(
+        {"--decimal", ",", "-j", "64", "-"},
+        "nome;cognome;codice_fiscale;rendita;rivalutazione;aliquota;detrazione;percentuale;mesi\n"
+        "A;B;C;1;5;7;0;100;12\n",
+        2);
+    const Outcome slow = RunIntoSlowReader({"--decimal", ",", "--report", "-j", "64", path});
+    EXPECT_EQ(started.status, 0);
+    EXPECT_EQ(slow.status, 0);
+    EXPECT_GT(started.maxResidentKiB, 0);
+    // Under an emulator (the command's first word), the process seen is the emulator, whose own
+    // memory grows with the jobs' work.
+    const bool emulated = std::vector<std::string>{TRIBUTELLO_BATCH_COMMAND}.size() > 1;
+    if (kMemoryCapApplies && !emulated) {
+        // About 50 MiB more: the bytes in flight and the blocks being done; an outcome left out
+        // of the count makes it 100.
+        EXPECT_LT(slow.maxResidentKiB, started.maxResidentKiB + 80 * 1024)
+            << "KiB, the tool at work holding " << started.maxResidentKiB;
     }
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines;
+    std::remove(path);
 }
 
 // A list that comes slowly through a pipe is answered as it comes: its rows as soon as its

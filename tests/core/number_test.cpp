@@ -263,7 +263,9 @@ TEST(DecimalSeparatorClue, TellsTheSeparatorWhereOnlyOneReading) {
         {"1,234,567", SeparatorClue::kFullStop},
         {"1,5e3", SeparatorClue::kComma},
         {"1\xA0\x32\x33\x34,56", SeparatorClue::kComma},
-        {"1\xE2\x80\xAF\x32\x33\x34.5", SeparatorClue::kFullStop},
+        {"1\xA0\x32\x33\x34.5", SeparatorClue::kFullStop},
+        {".5", SeparatorClue::kFullStop},
+        {"0.500", SeparatorClue::kFullStop},
         {"4,750", SeparatorClue::kAmbiguous},
         {"-1.234", SeparatorClue::kAmbiguous},
         {"\x80 12,000", SeparatorClue::kAmbiguous},
@@ -272,6 +274,15 @@ TEST(DecimalSeparatorClue, TellsTheSeparatorWhereOnlyOneReading) {
         {"x", SeparatorClue::kNone},
         {"1,234.5,6", SeparatorClue::kNone},
         {"1.23.456", SeparatorClue::kNone},
+        // Texts that the number rule reads with neither separator, or alike with both.
+        {"n.d.", SeparatorClue::kNone},
+        {"N.D.", SeparatorClue::kNone},
+        {".", SeparatorClue::kNone},
+        {" , ", SeparatorClue::kNone},
+        {"12, da verificare", SeparatorClue::kNone},
+        {"3,5 mq", SeparatorClue::kNone},
+        {"1,5E9999", SeparatorClue::kNone},
+        {"1E3", SeparatorClue::kNone},
     };
     for (const auto &[text, clue] : cases) {
         EXPECT_EQ(DecimalSeparatorClue(text), clue) << text;

@@ -58,7 +58,7 @@ std::string_view out;            // the bytes the last call gave
 std::string outText;             // where `out` points when a call composed its bytes
 std::string messageBytes;        // the texts of the last call's messages
 std::vector<int> messageFields;  // count, then line, column, text, length, whole, length, kind
-int stats[6];                    // a block's or the run's RunStats, as tb_list_stats gives them
+int stats[10];                   // a block's or the run's RunStats, as tb_list_stats gives them
 
 // Collects what the tool writes to its message stream.
 class MessageStream {
@@ -82,16 +82,17 @@ private:
     std::FILE *file_;
 };
 
-// Adds a message: its line and column, its text, its line as written, and 1 where it asks for the
-// decimal separator that the list's numbers do not tell (else 0).
+// Adds a message: its line and column, its text, its line as written, and its kind: 1 where it
+// asks for the decimal separator that the list's numbers do not tell, 2 where it names a number
+// that tells another separator than the one given (the run names the first only), else 0.
 void KeepMessage(long line, long column, std::string_view text, std::string_view whole,
-                 bool separatorUnknown = false) {
+                 int kind = 0) {
     ++messageFields[0];
     messageFields.insert(
         messageFields.end(),
         {static_cast<int>(line), static_cast<int>(column), static_cast<int>(messageBytes.size()),
          static_cast<int>(text.size()), static_cast<int>(messageBytes.size() + text.size()),
-         static_cast<int>(whole.size()), separatorUnknown ? 1 : 0});
+         static_cast<int>(whole.size()), kind});
     messageBytes.append(text);
     messageBytes.append(whole);
 }
@@ -103,7 +104,10 @@ void KeepMessages(const std::vector<batch::ListMessage> &messages, const std::st
     for (const batch::ListMessage &message : messages) {
         std::string whole = batch::MessageLine(name, message);
         whole.pop_back();  // its line feed
-        KeepMessage(message.line, message.column, message.text, whole, message.separatorUnknown);
+        KeepMessage(message.line, message.column, message.text, whole,
+                    message.separatorUnknown ? 1
+                    : message.disagreeing    ? 2
+                                             : 0);
     }
 }
 
@@ -128,9 +132,17 @@ public:
 };
 
 void KeepStats(const batch::RunStats &s) {
-    const long values[6] = {s.rows,       s.accepted,           s.refused, s.firstRefusedLine,
-                            s.notANumber, s.otherSeparatorReads};
-    for (int i = 0; i < 6; ++i) {
+    const long values[10] = {s.rows,
+                             s.accepted,
+                             s.refused,
+                             s.firstRefusedLine,
+                             s.notANumber,
+                             s.otherSeparatorReads,
+                             s.ambiguous,
+                             s.firstAmbiguousLine,
+                             s.disagreeingLine,
+                             static_cast<unsigned char>(s.disagreeing)};
+    for (int i = 0; i < 10; ++i) {
         stats[i] = static_cast<int>(values[i]);
     }
 }
@@ -319,7 +331,9 @@ EMSCRIPTEN_KEEPALIVE int tb_list_rows(int firstLine, int overlongLine) {
 
 // Adds a written block's RunStats (as tb_list_stats gave them), in input order.
 EMSCRIPTEN_KEEPALIVE void tb_list_add(int rows, int accepted, int refused, int firstRefusedLine,
-                                      int notANumber, int otherSeparatorReads) {
+                                      int notANumber, int otherSeparatorReads, int ambiguous,
+                                      int firstAmbiguousLine, int disagreeingLine,
+                                      int disagreeing) {
     batch::RunStats block;
     block.rows = rows;
     block.accepted = accepted;
@@ -327,6 +341,10 @@ EMSCRIPTEN_KEEPALIVE void tb_list_add(int rows, int accepted, int refused, int f
     block.firstRefusedLine = firstRefusedLine;
     block.notANumber = notANumber;
     block.otherSeparatorReads = otherSeparatorReads;
+    block.ambiguous = ambiguous;
+    block.firstAmbiguousLine = firstAmbiguousLine;
+    block.disagreeingLine = disagreeingLine;
+    block.disagreeing = static_cast<char>(disagreeing);
     list->stats.Add(block);
 }
 

@@ -13,6 +13,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const page = process.env.TRIBUTELLO_WEB_PAGE ?? path.join(here, '..', '..', 'build-web', 'page');
 const { decimalSymbolOf, localDate } = await import(pathToFileURL(path.join(page, 'core.js')).href);
 const { loadLists } = await import(pathToFileURL(path.join(page, 'list-core.js')).href);
+const { writtenMessages } = await import(pathToFileURL(path.join(page, 'list-messages.js')).href);
 const lists = await loadLists({ wasmBinary: fs.readFileSync(path.join(page, 'tributello.wasm')) });
 
 // Waits a moment without spinning, for a standard input that has nothing yet.
@@ -70,6 +71,7 @@ function run() {
     writeAll(1, opened.out);
     say(opened.messages);
     if (opened.status !== -1) return opened.status;
+    let named = false;
     for (let block; (block = lists.next());) {
         if (block.error) {
             say(block.error);
@@ -77,7 +79,9 @@ function run() {
         }
         const done = lists.rows(block);
         writeAll(1, done.out);
-        say(done.messages);
+        const written = writtenMessages(done.messages, named);
+        named = written.named;
+        say(written.messages);
         lists.add(done.stats);
         if (done.fatal) return 2;
     }

@@ -15,7 +15,10 @@ const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
 // The fields of a RunStats, in the order the module gives them.
-export const kStats = ['rows', 'accepted', 'refused', 'firstRefusedLine', 'notANumber', 'otherSeparatorReads'];
+// `disagreeing` is the character code of the separator that the list's numbers tell against the
+// one given (0 for none), from the line `disagreeingLine`.
+export const kStats = ['rows', 'accepted', 'refused', 'firstRefusedLine', 'notANumber', 'otherSeparatorReads',
+    'ambiguous', 'firstAmbiguousLine', 'disagreeingLine', 'disagreeing'];
 
 // What tb_list_separator gives: the separator's byte, plus 256 (told by the list) or 512 (the
 // system's).
@@ -50,10 +53,11 @@ class ListModule {
         return bytes;
     }
 
-    // The messages of the last call: {line, column, text, whole, separatorUnknown} each; line
-    // and column 0 where the message names none, `whole` the line as the tool writes it,
-    // `separatorUnknown` where it asks for the decimal separator that the list's numbers do not
-    // tell. At most `most`.
+    // The messages of the last call: {line, column, text, whole, separatorUnknown, disagreeing}
+    // each; line and column 0 where the message names none, `whole` the line as the tool writes
+    // it, `separatorUnknown` where it asks for the decimal separator that the list's numbers do
+    // not tell, `disagreeing` where it names a number that tells another than the one given. At
+    // most `most`.
     #messages(most = Infinity) {
         const m = this.#m;
         const fields = new Int32Array(m.HEAPU8.buffer, m._tb_list_messages());
@@ -63,7 +67,7 @@ class ListModule {
         const messages = [];
         for (let i = 0; i < count; ++i) {
             const [line, column, at, length, wholeAt, wholeLength, kind] = fields.subarray(1 + 7 * i, 8 + 7 * i);
-            messages.push({ line, column, text: text(at, length), whole: text(wholeAt, wholeLength), separatorUnknown: kind === 1 });
+            messages.push({ line, column, text: text(at, length), whole: text(wholeAt, wholeLength), separatorUnknown: kind === 1, disagreeing: kind === 2 });
         }
         return messages;
     }

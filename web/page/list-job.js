@@ -4,6 +4,8 @@
 // and the blocks' outputs go to the sink in input order as they come, so that nothing grows with
 // the list: at most 2 blocks per computing worker, and 2 more, are ever on their way. A sink's
 // write(bytes) must be done with the bytes when it returns (or its promise settles).
+import { writtenMessages } from './list-messages.js';
+
 const kListed = 1000;  // refused rows kept for the page; the rest are only counted
 
 // The computing workers where none are asked for: the cores, at most 8 workers in all.
@@ -90,7 +92,7 @@ export async function runList({ file, args, decimalSymbol, date, sink, workers =
         }
         await Promise.race([Promise.resolve().then(() => sink.write(opened.head)).catch(rethrowAsSink), failed]);
         for (const computer of computers) {
-            computer.ask({ type: 'open', file, args, decimalSymbol, date, encoding: opened.encoding, most: kListed })
+            computer.ask({ type: 'open', file, args, decimalSymbol, date, encoding: opened.encoding, most: kListed, separatorAdvice })
                 .then((answer) => answer.status === -1 || fail(new Error(answer.messages.map((m) => m.whole).join('\n'))));
         }
         const result = await Promise.race([pump(reader, computers, sink, file, onProgress), failed]);
@@ -161,6 +163,7 @@ async function pump(reader, computers, sink, file, onProgress) {
     };
 
     const refused = [];
+    let named = false;  // a number that tells another separator than the one given
     for (let next = 0; ; ++next) {
         askMore();
         while (!outcomes.has(next) && !(ended && next >= read && asked === 0)) {
@@ -180,8 +183,9 @@ async function pump(reader, computers, sink, file, onProgress) {
         outcome.computer.ask({ type: 'spare', buffer: outcome.out.buffer }, [outcome.out.buffer], false);
         --asked;
         reader.ask({ type: 'add', stats: outcome.stats }, [], false);
-        const rows = outcome.fatal ? outcome.messages.slice(0, -1) : outcome.messages;
-        for (const { line, column, text } of rows.slice(0, kListed - refused.length)) {
+        const written = writtenMessages(outcome.fatal ? outcome.messages.slice(0, -1) : outcome.messages, named);
+        named = written.named;
+        for (const { line, column, text } of written.messages.slice(0, kListed - refused.length)) {
             refused.push({ line, column, text });
         }
         onProgress(Math.min(1, outcome.position / (file.size || 1)));

@@ -101,13 +101,18 @@ function showRefused(refused, refusedCount) {
     $('list-refused-box').hidden = false;
 }
 
-// Which separator read the list, where that is not simply the page's choice.
-function separatorNote(separator) {
+// Which separator read the list, where that is not simply the page's choice; where it was the
+// person's, a number of the list that says otherwise (`stats.disagreeing`, from the tool).
+function separatorNote(separator, stats) {
     if (separator?.source === 'list' && separator.symbol !== decimalSeparator()) {
         return ` I numeri dell'elenco sono scritti con ${separatorWithArticle(separator.symbol)} come separatore decimale: letti così.`;
     }
     if (separator?.source === 'option') {
-        return ` Letto con ${separatorWithArticle(separator.symbol)} come separatore decimale.`;
+        const told = stats?.disagreeing ? String.fromCharCode(stats.disagreeing) : '';
+        const against = told
+            ? `, come scelto, ma alla riga ${stats.disagreeingLine} un numero è scritto con ${separatorWithArticle(told)}`
+            : '';
+        return ` Letto con ${separatorWithArticle(separator.symbol)} come separatore decimale${against}.`;
     }
     return '';
 }
@@ -128,7 +133,7 @@ function showResult(file, sink, result, seconds) {
     const saved = sink instanceof FileSink ? ` e salvato in ${sink.name}` : '';
     if (sink instanceof DownloadSink) offerDownload(sink.blob, sink.name);
     const read = encoding === 'windows-1252' ? ' Il file era in Windows-1252: il risultato è in UTF-8.' : '';
-    const note = `${separatorNote(separator)}${read}`;
+    const note = `${separatorNote(separator, stats)}${read}`;
     say(stats.rows === 0
         ? `Elenco calcolato in ${seconds.toFixed(1)} s${saved}: il file non ha righe dopo l'intestazione.${note}`
         : stats.refused === 0
@@ -138,6 +143,12 @@ function showResult(file, sink, result, seconds) {
     // offers to switch.
     if (hint) $('elenchi').dispatchEvent(new CustomEvent('separator-hint', { detail: { separator: hint } }));
     if (stats.refused > 0) showRefused(refused, stats.refused);
+    if (stats.ambiguous > 0) {
+        // Rows whose numbers read two ways, past what told the list nothing: the person says
+        // which separator, for this list.
+        untold = file;
+        $('list-choose').hidden = false;
+    }
 }
 
 function showFailure(error, sink) {

@@ -19,10 +19,10 @@ const answers = {
         loading = loadLists(moduleOptions(wasm));
         return null;
     },
-    async open({ file, args, decimalSymbol, date, encoding, most }) {
+    async open({ file, args, decimalSymbol, date, encoding, most, separatorAdvice }) {
         lists = await loading;
         listed = most;
-        const { status, messages } = lists.open({ args, decimalSymbol, date, host: fileHost(file, 1 << 16), encoding });
+        const { status, messages } = lists.open({ args, decimalSymbol, date, host: fileHost(file, 1 << 16), encoding, separatorAdvice });
         return [{ type: 'opened', status, messages }];
     },
     // The block's buffer goes back with its outcome, for the reading worker to fill again.

@@ -40,6 +40,7 @@ describe('the rarer paths of a run', () => {
         { name: 'a quoted record longer than a block, its line breaks counted', list: header + rows(0, 5000) + `A;B;C;1;2;3;4;5;6;"${'x\n'.repeat(0.2 * 2 ** 20)}"\n` + rows(5000, 6000) },
         { name: 'a quote that never closes, after many blocks', list: header + rows(0, 20000) + 'A;B;C;1;2;3;4;5;6;"aperta\n' + rows(20000, 20100) },
         { name: 'a quote that stays open past 1 MiB', list: header + rows(0, 100) + `A;B;C;1;2;3;4;5;6;"${'y'.repeat(2 ** 21)}` },
+        { name: 'numbers that tell the other separator than the one given, in many blocks: the first named', list: header + 'A;B;C;1.5;5;7;0;100;12;x\n' + rows(0, 20000) + 'A;B;C;2.5;5;7;0;100;12;x\n' },
         { name: 'a missing column', list: 'nome;cognome\nA;B\n' },
         { name: 'an empty file', list: '' },
         { name: 'a missing file', list: null },

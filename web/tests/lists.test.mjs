@@ -446,6 +446,21 @@ describe('lists', () => {
         await computeList(page, late);
         assert.match(await page.textContent('#list-status'), /120000 righe rifiutate/);
         assert.deepEqual(await page.evaluate(() => window.hints), ['.']);
+        // Whole numbers for 2 MiB, then "12.345", which reads two ways: its row is refused and
+        // the person is asked; read with the comma, "1.5" after it says otherwise, and the
+        // status names its line.
+        const untold = path.join(work, 'non-detto.csv');
+        fs.writeFileSync(untold, kHeader + 'A;B;C;1000;5;7;0;100;12\n'.repeat(100000) + 'A;B;C;12.345;5;7;0;100;12\nA;B;C;1.5;5;7;0;100;12\n');
+        await computeList(page, untold);
+        assert.match(await page.textContent('#list-status'), /: 2 righe rifiutate\.$/);
+        assert.match(await page.textContent('#list-refused'), /"12\.345" può essere letto in due modi e l'elenco non dice quale sia il separatore decimale: sceglierlo qui sotto/);
+        assert.equal(await page.isVisible('#list-choose'), true);
+        await page.click('#list-choose-comma');
+        await page.waitForFunction(() => /calcolato/.test(document.getElementById('list-status').textContent));
+        assert.match(await page.textContent('#list-status'),
+            /: 1 riga rifiutata\. Letto con la virgola come separatore decimale, come scelto, ma alla riga 100003 un numero è scritto con il punto\.$/);
+        assert.equal(await page.isVisible('#list-choose'), false);
+        assert.deepEqual(await download(page), native(untold, ['--decimal', ',', '--date', '2006-05-15']).out);
     });
 
     // The rarer blocks on many workers: a record too long to read among others, and a quote left
