@@ -16,9 +16,7 @@ CheckOutcome CheckComputation(const ComputeTexts &texts, char separator) {
                                           &outcome.input.detrazione, &outcome.input.percentuale,
                                           &outcome.input.mesi,       &outcome.input.rivalutazione};
     for (int i = 0; i < kNumberFields; ++i) {
-        try {
-            *targets[i] = ReadNumber(numbers[i], separator);
-        } catch (const ConversionError &) {
+        if (!TryReadNumber(numbers[i], separator, *targets[i])) {
             outcome.stop = CheckStop::kNotANumber;
             outcome.field = static_cast<NumberField>(i);
             return outcome;

@@ -215,12 +215,7 @@ namespace {
 // Whether the number rule reads `text` with `separator`, thousands grouped: its value then.
 bool ReadsAsNumber(std::string_view text, char separator, Wide &value) {
     std::string scratch;
-    try {
-        value = ReadNumber(SpreadsheetNumber(text, separator, true, scratch), separator);
-        return true;
-    } catch (const ConversionError &) {
-        return false;
-    }
+    return TryReadNumber(SpreadsheetNumber(text, separator, true, scratch), separator, value);
 }
 
 }  // namespace
@@ -269,7 +264,7 @@ Wide ScalePowerOfTen(Wide x, std::int64_t n) {
     return x;
 }
 
-Wide ReadNumber(std::string_view text, char separator) {
+bool TryReadNumber(std::string_view text, char separator, Wide &number) {
     // The common text, up to 19 digits with or without a separator and nothing else ("1234,56",
     // "7", "100"), in one pass: the same exact integer and the same scaling as below.
     if (!text.empty() && text.size() <= kExactDigits + 1) {
@@ -289,7 +284,9 @@ Wide ReadNumber(std::string_view text, char separator) {
             }
         }
         if (plain && digits > 0) {
-            return ScalePowerOfTen(static_cast<Wide>(exact), -static_cast<std::int64_t>(fraction));
+            number =
+                ScalePowerOfTen(static_cast<Wide>(exact), -static_cast<std::int64_t>(fraction));
+            return true;
         }
     }
 
@@ -349,7 +346,7 @@ Wide ReadNumber(std::string_view text, char separator) {
         value = static_cast<Wide>(exact);
     }
     if (!tookSomething) {
-        throw ConversionError();
+        return false;
     }
 
     std::int64_t exponent = 0;
@@ -371,30 +368,35 @@ Wide ReadNumber(std::string_view text, char separator) {
 
     skipBlanks();
     if (i != size) {
-        throw ConversionError();
+        return false;
     }
 
     // An overflow anywhere fails the text, even when a large negative power of ten would
     // bring the value back into range (or scale it to zero).
     if (IsInf(value)) {
-        throw ConversionError();
+        return false;
     }
     value = ScalePowerOfTen(value, exponent - fractionDigits);
     if (IsInf(value)) {
+        return false;
+    }
+    number = negative ? -value : value;
+    return true;
+}
+
+Wide ReadNumber(std::string_view text, char separator) {
+    Wide number = 0;
+    if (!TryReadNumber(text, separator, number)) {
         throw ConversionError();
     }
-    return negative ? -value : value;
+    return number;
 }
 
 namespace {
 
 bool Reads(std::string_view text, char separator) {
-    try {
-        ReadNumber(text, separator);
-        return true;
-    } catch (const ConversionError &) {
-        return false;
-    }
+    Wide value = 0;
+    return TryReadNumber(text, separator, value);
 }
 
 }  // namespace

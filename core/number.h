@@ -27,6 +27,9 @@ Wide ScalePowerOfTen(Wide x, std::int64_t n);
 // 10^(exponent - fraction digits). A result too small becomes subnormal or zero.
 // Throws ConversionError when the text breaks the rule or the value overflows.
 Wide ReadNumber(std::string_view text, char separator);
+// The same rule without the exception, for the callers that meet texts that are no number often
+// (a list's refused rows): false where ReadNumber throws, `number` then unchanged.
+bool TryReadNumber(std::string_view text, char separator, Wide &number);
 
 // A number as a spreadsheet shows it, in Windows-1252 bytes, made into the text that ReadNumber
 // reads: a euro sign (0x80) before or after it, with blanks (spaces or no-break spaces, 0xA0),
