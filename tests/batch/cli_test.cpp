@@ -25,9 +25,13 @@
 #include <thread>
 #include <vector>
 
+#include "batch_support.h"
+
 extern char **environ;
 
 namespace {
+
+using tributello::batch::Slurp;
 
 struct Outcome {
     int status = -1;
@@ -35,18 +39,6 @@ struct Outcome {
     std::string err;
     long maxResidentKiB = 0;
 };
-
-std::string Slurp(const std::string &path) {
-    std::string text;
-    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
-        char block[65536];
-        for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) {
-            text.append(block, n);
-        }
-        std::fclose(f);
-    }
-    return text;
-}
 
 // Runs the tool with the given arguments, standard input from `stdinPath`, outputs captured in
 // temporary files (standard output to `stdoutPath` instead when it is given). With `program`,

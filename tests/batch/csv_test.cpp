@@ -278,5 +278,45 @@ TEST(Csv, BlocksHoldEveryRecordOnceWhateverTheChunks) {
     EXPECT_TRUE(open.back().error);
 }
 
+TEST(Csv, RecordsAcrossLineEnds) {
+    struct Case {
+        const char *bytes;
+        std::vector<std::string> fields;
+        int lineEnds;
+        RecordProblem problem;
+    };
+    const Case cases[] = {
+        {"a;b\n", {"a", "b"}, 1, RecordProblem::kNone},
+        {"a;b\r\nc", {"a", "b"}, 1, RecordProblem::kNone},
+        {"a;b\rc", {"a", "b"}, 1, RecordProblem::kNone},
+        {"\"a\r\rb\";\"c\"\"d\"\r", {"a\r\rb", "c\"d"}, 3, RecordProblem::kNone},
+        {"\"a\"b;c\n", {"ab", "c"}, 1, RecordProblem::kTextAfterQuote},
+        {"a\"b;c\n", {"a\"b", "c"}, 1, RecordProblem::kQuoteInside},
+        {"a;\"b\nc", {"a", "b\nc"}, 1, RecordProblem::kUnterminated},
+        {";;\n", {"", "", ""}, 1, RecordProblem::kNone},
+    };
+    for (const Case &c : cases) {
+        ScannedRecord record;
+        ASSERT_TRUE(ScanRecord(c.bytes, ';', true, record)) << c.bytes;
+        EXPECT_EQ(std::vector<std::string>(record.fields.begin(), record.fields.end()), c.fields)
+            << c.bytes;
+        EXPECT_EQ(record.lineEnds, c.lineEnds) << c.bytes;
+        EXPECT_EQ(record.problem, c.problem) << c.bytes;
+    }
+    // Incomplete until the input says it ends: a CR may be followed by an LF, a quote by a quote.
+    ScannedRecord record;
+    for (const char *partial : {"a;b", "a;b\r", "a;\"b\"", "a;\"b\n"}) {
+        EXPECT_FALSE(ScanRecord(partial, ';', false, record)) << partial;
+    }
+    const ChunkScan lines = ScanChunk("a\nb\r\nc\rd", ';', QuoteState::kFieldStart);
+    EXPECT_EQ(lines.lastEnd, 7u);
+    EXPECT_EQ(lines.lineEndsToLast, 3);
+    const ChunkScan quoted = ScanChunk("a\n\"b\nc", ';', QuoteState::kFieldStart);
+    EXPECT_EQ(quoted.lastEnd, 2u);
+    EXPECT_EQ(quoted.lineEndsToLast, 1);
+    EXPECT_EQ(DetectDelimiter("\"a,b\";c,d"), ';');
+    EXPECT_EQ(DetectDelimiter("\"a;b\"\tc;d"), '\t');
+}
+
 }  // namespace
 }  // namespace tributello::batch

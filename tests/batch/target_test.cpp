@@ -22,6 +22,7 @@
 #include <set>
 #include <string>
 
+#include "batch_support.h"
 #include "target.h"
 
 namespace {
@@ -29,19 +30,8 @@ namespace {
 using tributello::batch::FailTargetCall;
 using tributello::batch::FinishTargets;
 using tributello::batch::OutputTarget;
+using tributello::batch::Slurp;
 using tributello::batch::TargetCall;
-
-std::string Slurp(const std::string &path) {
-    std::string text;
-    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
-        char block[65536];
-        for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) {
-            text.append(block, n);
-        }
-        std::fclose(f);
-    }
-    return text;
-}
 
 void Write(const std::string &path, const std::string &text) {
     std::FILE *file = std::fopen(path.c_str(), "wb");
