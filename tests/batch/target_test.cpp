@@ -73,11 +73,15 @@ class Targets : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_EQ(unshare(CLONE_NEWNS), 0) << "a mount namespace needs root: " << strerror(errno);
-        ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+        // Nothing mounted here is seen outside. In a chroot "/" is no mount point (EINVAL): there
+        // the tmpfs itself is made private as soon as it stands, and goes at the end.
+        const int rootPrivate = mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+        ASSERT_TRUE(rootPrivate == 0 || errno == EINVAL) << strerror(errno);
         char path[] = "/tmp/tributello-targets-XXXXXX";
         ASSERT_NE(mkdtemp(path), nullptr);
         root = path;
         ASSERT_EQ(mount("tmpfs", path, "tmpfs", 0, "size=1m"), 0) << strerror(errno);
+        ASSERT_EQ(mount(nullptr, path, nullptr, MS_PRIVATE, nullptr), 0) << strerror(errno);
     }
     static void TearDownTestSuite() {
         umount2(root.c_str(), MNT_DETACH);
