@@ -553,7 +553,12 @@ TEST_F(Cli, SignalsRemoveTheTemporaryFiles) {
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         close(pipeEnds[0]);
-        const std::string rows = Slurp(kBigList);
+        // With --pdf, a page a row: a few rows keep the run going as long (the input stays open)
+        // without drawing 10^5 pages, which takes minutes under the sanitizers.
+        std::string rows = Slurp(kBigList);
+        if (withPdf) {
+            rows.resize(rows.find('\n') + 1 + 50 * (rows.size() - rows.find('\n') - 1) / 100000);
+        }
         EXPECT_EQ(write(pipeEnds[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
         // Until the temporary files are there, and a little more for the rows to be written.
         const std::size_t names = withPdf ? 4 : 3;
