@@ -23,10 +23,12 @@ public:
     // Why it is not usable: the system loader's own words; empty while it is.
     const std::string &Error() const { return error_; }
 
-    // The function of that name, of the type of `declared` (the library header's own
-    // declaration, so that the types cannot drift), or null (and Usable() false from then on).
+    // The function of that name, of type `Function`: the library header's own declaration,
+    // given as decltype(::name) so that the types cannot drift and the program does not refer to
+    // the function itself (which an unoptimised build would then need to link); or null (and
+    // Usable() false from then on).
     template <typename Function>
-    Function *Resolve(const char *name, Function * /*declared*/) {
+    Function *Resolve(const char *name) {
         return reinterpret_cast<Function *>(Symbol(name));
     }
 

@@ -19,13 +19,15 @@ namespace {
 struct Canberra {
     OnDemandLibrary library{"libcanberra.so.0"};
     decltype(&::ca_context_create) create =
-        library.Resolve("ca_context_create", &::ca_context_create);
+        library.Resolve<decltype(::ca_context_create)>("ca_context_create");
     decltype(&::ca_context_change_props) changeProps =
-        library.Resolve("ca_context_change_props", &::ca_context_change_props);
-    decltype(&::ca_context_open) open = library.Resolve("ca_context_open", &::ca_context_open);
+        library.Resolve<decltype(::ca_context_change_props)>("ca_context_change_props");
+    decltype(&::ca_context_open) open =
+        library.Resolve<decltype(::ca_context_open)>("ca_context_open");
     decltype(&::ca_context_destroy) destroy =
-        library.Resolve("ca_context_destroy", &::ca_context_destroy);
-    decltype(&::ca_context_play) play = library.Resolve("ca_context_play", &::ca_context_play);
+        library.Resolve<decltype(::ca_context_destroy)>("ca_context_destroy");
+    decltype(&::ca_context_play) play =
+        library.Resolve<decltype(::ca_context_play)>("ca_context_play");
 };
 
 // The sound library, or null where it cannot be loaded.

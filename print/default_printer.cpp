@@ -14,21 +14,25 @@ namespace {
 // The print system's functions, from its library opened at the first print job.
 struct Cups {
     platform::OnDemandLibrary library{"libcups.so.2"};
-    decltype(&::cupsGetDests2) getDests2 = library.Resolve("cupsGetDests2", &::cupsGetDests2);
-    decltype(&::cupsGetDest) getDest = library.Resolve("cupsGetDest", &::cupsGetDest);
-    decltype(&::cupsFreeDests) freeDests = library.Resolve("cupsFreeDests", &::cupsFreeDests);
+    decltype(&::cupsGetDests2) getDests2 =
+        library.Resolve<decltype(::cupsGetDests2)>("cupsGetDests2");
+    decltype(&::cupsGetDest) getDest = library.Resolve<decltype(::cupsGetDest)>("cupsGetDest");
+    decltype(&::cupsFreeDests) freeDests =
+        library.Resolve<decltype(::cupsFreeDests)>("cupsFreeDests");
     decltype(&::cupsCopyDestInfo) copyDestInfo =
-        library.Resolve("cupsCopyDestInfo", &::cupsCopyDestInfo);
+        library.Resolve<decltype(::cupsCopyDestInfo)>("cupsCopyDestInfo");
     decltype(&::cupsFreeDestInfo) freeDestInfo =
-        library.Resolve("cupsFreeDestInfo", &::cupsFreeDestInfo);
+        library.Resolve<decltype(::cupsFreeDestInfo)>("cupsFreeDestInfo");
     decltype(&::cupsFindDestDefault) findDestDefault =
-        library.Resolve("cupsFindDestDefault", &::cupsFindDestDefault);
-    decltype(&::ippGetValueTag) getValueTag = library.Resolve("ippGetValueTag", &::ippGetValueTag);
+        library.Resolve<decltype(::cupsFindDestDefault)>("cupsFindDestDefault");
+    decltype(&::ippGetValueTag) getValueTag =
+        library.Resolve<decltype(::ippGetValueTag)>("ippGetValueTag");
     decltype(&::ippGetResolution) getResolution =
-        library.Resolve("ippGetResolution", &::ippGetResolution);
-    decltype(&::cupsLastError) lastError = library.Resolve("cupsLastError", &::cupsLastError);
+        library.Resolve<decltype(::ippGetResolution)>("ippGetResolution");
+    decltype(&::cupsLastError) lastError =
+        library.Resolve<decltype(::cupsLastError)>("cupsLastError");
     decltype(&::cupsLastErrorString) lastErrorString =
-        library.Resolve("cupsLastErrorString", &::cupsLastErrorString);
+        library.Resolve<decltype(::cupsLastErrorString)>("cupsLastErrorString");
 };
 
 // The print system, or PrinterError with the system loader's words when its library cannot be
