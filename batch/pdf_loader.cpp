@@ -2,12 +2,13 @@
 // Loads the PDF writer (pdf_writer.cpp) from beside the program: where it is installed (the
 // library folder given at build time, relative to the program's own), or in the build tree, in
 // the program's own folder. Never from a path of the environment or the working folder.
-#include <dlfcn.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "on_demand.h"
 #include "pdf_pages.h"
 
 namespace tributello::batch {
@@ -36,29 +37,28 @@ std::unique_ptr<PdfPages> OpenPdfPages(int &argc, char **argv, std::FILE *file,
         error = "la cartella del programma non si trova, e con lei la parte che scrive il PDF";
         return nullptr;
     }
-    void *writer = nullptr;
+    // Kept loaded until the program ends: Qt does not go away in the middle of a process.
+    static std::unique_ptr<platform::OnDemandLibrary> writer;
     std::string reason;
     for (const std::string &candidate :
          {folder + "/" TRIBUTELLO_PDF_WRITER_FOLDER "/" + kWriterFile,
           folder + "/" + kWriterFile}) {
-        writer = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (writer != nullptr) {
+        writer = std::make_unique<platform::OnDemandLibrary>(candidate.c_str());
+        if (writer->Usable()) {
             break;
         }
         if (reason.empty()) {
-            const char *why = dlerror();
-            reason = why != nullptr ? why : candidate;
+            reason = writer->Error();
         }
     }
-    if (writer == nullptr) {
+    if (!writer->Usable()) {
         error = "la parte che scrive il PDF non si carica: " + reason;
         return nullptr;
     }
-    // Kept loaded until the program ends: Qt does not go away in the middle of a process.
-    using Open = PdfPages *(int &, char **, std::FILE *);
-    auto *open = reinterpret_cast<Open *>(dlsym(writer, "tributello_batch_open_pdf"));
+    auto *open =
+        writer->Resolve<decltype(::tributello_batch_open_pdf)>("tributello_batch_open_pdf");
     if (open == nullptr) {
-        error = "la parte che scrive il PDF non è di questa versione";
+        error = "la parte che scrive il PDF non \u00E8 di questa versione";
         return nullptr;
     }
     return std::unique_ptr<PdfPages>(open(argc, argv, file));
