@@ -2,7 +2,7 @@
 #include "locale_separator.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstddef>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -12,18 +12,15 @@ namespace tributello::platform {
 
 namespace {
 
-struct LanguageCode {
-    char code[4];
-    int language;
+// A code of a name's tag and the value of Qt's enumeration it stands for.
+template <std::size_t Size>
+struct Code {
+    char code[Size];
+    int value;
 };
-struct ScriptCode {
-    char code[5];
-    int script;
-};
-struct TerritoryCode {
-    char code[4];
-    int territory;
-};
+using LanguageCode = Code<4>;
+using ScriptCode = Code<5>;
+using TerritoryCode = Code<4>;
 struct LanguageSeparator {
     int language;
     bool comma;
@@ -39,27 +36,22 @@ bool IsTagSeparator(char c) {
     return c == '_' || c == '-' || c == '.' || c == '@';
 }
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char &c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = char(c - 'A' + 'a');
+// `text` with its ASCII letters in lower case, or in upper case.
+std::string InCase(std::string_view text, bool upper) {
+    std::string result(text);
+    for (char &c : result) {
+        if (upper ? c >= 'a' && c <= 'z' : c >= 'A' && c <= 'Z') {
+            c = char(c ^ 0x20);
         }
     }
-    return lower;
+    return result;
 }
 
-template <typename Table>
-auto FindCode(const Table &table, std::string_view code) -> std::optional<int> {
-    for (const auto &entry : table) {
+template <std::size_t Size, std::size_t Count>
+std::optional<int> FindCode(const Code<Size> (&table)[Count], std::string_view code) {
+    for (const Code<Size> &entry : table) {
         if (code == entry.code) {
-            if constexpr (requires { entry.language; }) {
-                return entry.language;
-            } else if constexpr (requires { entry.script; }) {
-                return entry.script;
-            } else {
-                return entry.territory;
-            }
+            return entry.value;
         }
     }
     return std::nullopt;
@@ -93,7 +85,7 @@ char SeparatorOfLocaleName(std::string_view name) {
     // language[_Script][_TERRITORY], each tag ended by "_", "-", "." or "@"; what follows (the
     // codeset, a modifier) does not change the locale. An empty tag ends the name.
     bool separated = false;
-    const auto language = FindCode(kLanguageCodes, Lower(NextTag(name, separated)));
+    const auto language = FindCode(kLanguageCodes, InCase(NextTag(name, separated), false));
     if (!language) {
         return '.';
     }
@@ -104,14 +96,8 @@ char SeparatorOfLocaleName(std::string_view name) {
             script = *known;
             tag = separated ? NextTag(name, separated) : std::string_view();
         }
-        std::string upper(tag);
-        for (char &c : upper) {
-            if (c >= 'a' && c <= 'z') {
-                c = char(c - 'a' + 'A');
-            }
-        }
         if (!tag.empty()) {
-            territory = FindCode(kTerritoryCodes, upper).value_or(0);
+            territory = FindCode(kTerritoryCodes, InCase(tag, true)).value_or(0);
         }
     }
     const auto own =
