@@ -24,6 +24,10 @@ static void Put(const char *bytes, size_t n) {
     if (outLength + n > outCapacity) {
         fwrite(out, 1, outLength, stdout);
         outLength = 0;
+        if (n > outCapacity) { /* a record longer than the buffer goes out as it is */
+            fwrite(bytes, 1, n, stdout);
+            return;
+        }
     }
     memcpy(out + outLength, bytes, n);
     outLength += n;
