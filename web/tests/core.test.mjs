@@ -2,19 +2,15 @@
 // The binding under Node: the number rule and the checks as the page calls them, from the
 // WebAssembly module itself (a build whose long double or flags differ would fail here first).
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { pathToFileURL } from 'node:url';
 import { before, test } from 'node:test';
-import { pageFiles } from './support.mjs';
+import { loadPageCore } from './support.mjs';
 
 let core;
 let decimalSymbolOf;
 before(async () => {
-    const page = await import(pathToFileURL(path.join(pageFiles, 'core.js')).href);
-    const { loadCore } = page;
-    decimalSymbolOf = page.decimalSymbolOf;
-    core = await loadCore({ wasmBinary: fs.readFileSync(path.join(pageFiles, 'tributello.wasm')) });
+    const loaded = await loadPageCore();
+    decimalSymbolOf = loaded.page.decimalSymbolOf;
+    core = loaded.core;
 });
 
 test('the number rule', () => {

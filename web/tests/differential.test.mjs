@@ -8,9 +8,8 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { pageFiles, root } from './support.mjs';
+import { loadPageCore, pageFiles, root } from './support.mjs';
 
 const nativeBuild = process.env.TRIBUTELLO_NATIVE_BUILD ?? path.join(root, 'build');
 const rows = process.env.TRIBUTELLO_DIFFERENTIAL_ROWS ?? '100000';
@@ -69,8 +68,7 @@ describe('the rarer paths of a run', () => {
 // the same check, where checks compete for the same input: the names' control characters among
 // the window's own checks, in one order.
 test('the page and tributello-batch --report stop at the same check', async () => {
-    const { loadCore } = await import(pathToFileURL(path.join(pageFiles, 'core.js')).href);
-    const core = await loadCore({ wasmBinary: fs.readFileSync(path.join(pageFiles, 'tributello.wasm')) });
+    const { core } = await loadPageCore();
     const building = {
         nome: 'ALFA', cognome: 'BETA', codiceFiscale: 'CF', rendita: '1000,00', rivalutazione: '5',
         aliquota: '7', detrazione: '103,29', percentuale: '100', mesi: '12',

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 import { serve } from '../serve.mjs';
 
@@ -15,6 +15,13 @@ export const root = path.resolve(here, '..', '..');
 export const site = process.env.TRIBUTELLO_WEB_SITE ?? path.join(root, 'build-web', 'site');
 // The files the site is made of, under their own names: Node loads the module from there.
 export const pageFiles = process.env.TRIBUTELLO_WEB_PAGE ?? path.join(root, 'build-web', 'page');
+
+// The page's core.js under Node, and the module it loads from the same files: { page, core }.
+export async function loadPageCore() {
+    const page = await import(pathToFileURL(path.join(pageFiles, 'core.js')).href);
+    const core = await page.loadCore({ wasmBinary: fs.readFileSync(path.join(pageFiles, 'tributello.wasm')) });
+    return { page, core };
+}
 
 // Chromium from TRIBUTELLO_CHROMIUM, or the first chromium on PATH.
 export function chromiumPath() {

@@ -6,8 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
-import { openPage, pageFiles, root, startBrowser } from './support.mjs';
+import { loadPageCore, openPage, root, startBrowser } from './support.mjs';
 
 let session;
 before(async () => {
@@ -231,8 +230,7 @@ describe('warnings', () => {
 // The input error is the page's one departure: the typed texts stay, and the fields the model
 // names are marked with its reasons, the first focused.
 test('Esegui applies the model\'s answers', async () => {
-    const { loadCore, localDate } = await import(pathToFileURL(path.join(pageFiles, 'core.js')).href);
-    const core = await loadCore({ wasmBinary: fs.readFileSync(path.join(pageFiles, 'tributello.wasm')) });
+    const { page: { localDate }, core } = await loadPageCore();
     const model = core.windowModel();
     const inputs = [
         {},
