@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: EUPL-1.2
 // The command line: its usage errors and the conventions of command-line tools.
-#include "batch.h"
+#include "arguments.h"
 
 #include <gtest/gtest.h>
 
@@ -75,42 +75,43 @@ TEST(Arguments, TheConventionsOfCommandLineTools) {
     auto parse = [](const std::vector<std::string> &arguments) {
         const auto options = ParseArguments(arguments, ',', {2026, 12, 22}, 4, stderr);
         EXPECT_TRUE(options.has_value());
-        return options.value_or(Options{});
+        return options.value_or(CommandLine{});
     };
-    Options o = parse({});
-    EXPECT_EQ(o.separator, ',');
-    EXPECT_TRUE(o.separatorFromSystem);
-    EXPECT_EQ(o.date.year, 2026);
-    EXPECT_EQ(o.file, "-");
-    EXPECT_EQ(o.jobs, 4u);
-    EXPECT_FALSE(o.delimiter.has_value());
-    o = parse({"--separator", ".", "--date=2024-02-29", "--report", "-j2", "-d", "tab",
+    CommandLine c = parse({});
+    const Options *o = &c.options;
+    EXPECT_EQ(o->separator, ',');
+    EXPECT_TRUE(o->separatorFromSystem);
+    EXPECT_EQ(o->date.year, 2026);
+    EXPECT_EQ(c.file, "-");
+    EXPECT_EQ(o->jobs, 4u);
+    EXPECT_FALSE(o->delimiter.has_value());
+    c = parse({"--separator", ".", "--date=2024-02-29", "--report", "-j2", "-d", "tab",
                "--encoding", "Windows-1252", "--output-encoding=utf-8-bom", "-o", "out.csv", "-q",
                "x.csv"});
-    EXPECT_EQ(o.separator, '.');
-    EXPECT_FALSE(o.separatorFromSystem);
-    EXPECT_EQ(o.date.year, 2024);
-    EXPECT_TRUE(o.report);
-    EXPECT_EQ(o.jobs, 2u);
-    EXPECT_EQ(o.delimiter, '\t');
-    EXPECT_EQ(o.encoding, Encoding::kCp1252);
-    ASSERT_TRUE(o.outputEncoding.has_value());
-    EXPECT_TRUE(o.outputEncoding->byteOrderMark);
-    EXPECT_EQ(o.output, "out.csv");
-    EXPECT_TRUE(o.quiet);
-    EXPECT_EQ(o.file, "x.csv");
-    EXPECT_EQ(parse({"--decimal=\u00B7"}).separator, '\xB7');
+    EXPECT_EQ(o->separator, '.');
+    EXPECT_FALSE(o->separatorFromSystem);
+    EXPECT_EQ(o->date.year, 2024);
+    EXPECT_TRUE(o->report);
+    EXPECT_EQ(o->jobs, 2u);
+    EXPECT_EQ(o->delimiter, '\t');
+    EXPECT_EQ(o->encoding, Encoding::kCp1252);
+    ASSERT_TRUE(o->outputEncoding.has_value());
+    EXPECT_TRUE(o->outputEncoding->byteOrderMark);
+    EXPECT_EQ(c.output, "out.csv");
+    EXPECT_TRUE(o->quiet);
+    EXPECT_EQ(c.file, "x.csv");
+    EXPECT_EQ(parse({"--decimal=\u00B7"}).options.separator, '\xB7');
     EXPECT_EQ(parse({"--", "-strano.csv"}).file, "-strano.csv");
     EXPECT_EQ(parse({"-"}).file, "-");
     EXPECT_TRUE(parse({"-h"}).help);
     EXPECT_TRUE(parse({"--version"}).version);
-    EXPECT_EQ(parse({"-j", "256"}).jobs, 256u);
+    EXPECT_EQ(parse({"-j", "256"}).options.jobs, 256u);
     EXPECT_EQ(parse({"-o", "-"}).output, "");
-    EXPECT_EQ(parse({"-q", "-q", "--report", "--report"}).quiet, true);
+    EXPECT_EQ(parse({"-q", "-q", "--report", "--report"}).options.quiet, true);
     // More cores than jobs allowed: as many jobs as allowed.
     const auto many = ParseArguments({}, ',', {2026, 12, 22}, 1000, stderr);
     ASSERT_TRUE(many.has_value());
-    EXPECT_EQ(many->jobs, 256u);
+    EXPECT_EQ(many->options.jobs, 256u);
 }
 
 }  // namespace

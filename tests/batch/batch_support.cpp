@@ -9,6 +9,7 @@
 
 #include <sstream>
 
+#include "arguments.h"
 #include "batch.h"
 
 namespace tributello::batch {
@@ -60,13 +61,13 @@ std::string ReadBackAndClose(std::FILE *file) {
 Outcome RunWith(const std::vector<std::string> &arguments, const std::string &input,
                 char systemSeparator) {
     std::FILE *err = TemporaryFile();
-    const auto options = ParseArguments(arguments, systemSeparator, {2006, 5, 10}, 1, err);
-    if (!options) {
+    const auto command = ParseArguments(arguments, systemSeparator, {2006, 5, 10}, 1, err);
+    if (!command) {
         return {kFailed, "", ReadBackAndClose(err)};
     }
     std::FILE *in = FileHolding(input);
     std::FILE *out = TemporaryFile();
-    const int status = Run(*options, in, "elenco.csv", out, err);
+    const int status = Run(command->options, in, "elenco.csv", out, err);
     std::fclose(in);
     return {status, ReadBackAndClose(out), ReadBackAndClose(err)};
 }

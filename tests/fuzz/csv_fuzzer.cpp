@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: EUPL-1.2
-// The CSV reader (batch/csv.h) on any input, through its public interface: the delimiter, then
+// The CSV reader (batch/library/csv.h) on any input, through its public interface: the delimiter, then
 // every record up to the end or the first CsvError. Each record read is written again as CSV
 // (quoted where it holds the delimiter, a quote or a line break) after a line that gives the
 // delimiter, and read again: it must come back field for field.

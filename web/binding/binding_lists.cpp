@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "arguments.h"
 #include "batch.h"
 #include "binding_io.h"
 #include "pipeline.h"
@@ -178,68 +179,39 @@ EMSCRIPTEN_KEEPALIVE const int *tb_list_stats() {
     return stats;
 }
 
-// Opens a list as tributello-batch would: the input buffer holds `count` lengths (32-bit), then
-// as many UTF-8 texts: the system's decimal symbol, how a list whose numbers do not tell its
-// separator is asked for one (empty: as the tool asks, with --decimal), then the command line;
-// the date is the default of --date. The input is the host's (binding_io.h). `encoding`
-// is the list's when known (0 UTF-8, 1 Windows-1252; the workers that only do rows are told it
-// by the one that opened the list first), -1 to tell it as the tool does. Gives -1 when the
-// list is open, its output's first bytes in the output buffer; else the run is over, with this
-// exit status (--help and --version: their text in the output buffer).
-EMSCRIPTEN_KEEPALIVE int tb_list_open(int count, int year, int month, int day, int encoding) {
-    list.reset();
-    out = {};
-    std::vector<std::string> args;
+}  // extern "C"
+
+namespace {
+
+// The texts the host put in the input buffer: `count` lengths (32-bit), then as many UTF-8 texts.
+std::vector<std::string> InputTexts(int count) {
+    std::vector<std::string> texts;
     const char *text = in.data() + 4 * count;
     for (int i = 0; i < count; ++i) {
         std::int32_t length = 0;
         std::memcpy(&length, in.data() + 4 * i, 4);
-        args.emplace_back(text, static_cast<std::size_t>(length));
+        texts.emplace_back(text, static_cast<std::size_t>(length));
         text += length;
     }
+    return texts;
+}
+
+// Opens the list `file` (named `name` in the messages) with `options`, as the tool's Run begins.
+// `encoding` is the list's when known (0 UTF-8, 1 Windows-1252), -1 to tell it as the tool does.
+int Open(const batch::Options &options, const std::string &file, const std::string &name,
+         int encoding) {
     MessageStream errors;
-    auto fail = [&] {
-        KeepText(errors.Text());
-        list.reset();
-        return batch::kFailed;
-    };
-    if (args.empty()) {
-        return fail();
-    }
-    const std::string symbol = args.front();
-    args.erase(args.begin());
-    const std::string advice = args.empty() ? std::string() : args.front();
-    if (!args.empty()) {
-        args.erase(args.begin());
-    }
-    auto options = batch::ParseArguments(args, model::SeparatorOf(symbol), Date{year, month, day},
-                                         1, errors.File());
-    if (!options) {
-        return fail();
-    }
-    if (options->help || options->version) {
-        Give(options->help ? batch::UsageText(false) : batch::VersionText());
-        KeepText({});
-        return batch::kAllAccepted;
-    }
-    if (!options->pdf.empty() || !options->output.empty()) {
-        std::fputs("tributello-batch: --pdf e --output non ci sono nella pagina\n", errors.File());
-        return fail();
-    }
-    if (encoding >= 0) {
-        options->encoding = encoding == 0 ? batch::Encoding::kUtf8 : batch::Encoding::kCp1252;
-    }
-    if (!advice.empty()) {
-        options->separatorAdvice = advice;
-    }
-    const std::string name = options->file == "-" ? "(standard input)" : options->file;
-    if (const int error = web::OpenInput(options->file)) {
-        std::fprintf(errors.File(), "tributello-batch: %s: %s\n", options->file.c_str(),
+    if (const int error = web::OpenInput(file)) {
+        std::fprintf(errors.File(), "tributello-batch: %s: %s\n", file.c_str(),
                      std::strerror(error));
-        return fail();
+        KeepText(errors.Text());
+        return batch::kFailed;
     }
     list = std::make_unique<List>();
-    list->options = *options;
+    list->options = options;
+    if (encoding >= 0) {
+        list->options.encoding = encoding == 0 ? batch::Encoding::kUtf8 : batch::Encoding::kCp1252;
+    }
     list->input = web::InputFile();
     list->reader = std::make_unique<batch::CsvReader>(list->input);
     batch::ByteBuffer head;
@@ -257,6 +229,72 @@ EMSCRIPTEN_KEEPALIVE int tb_list_open(int count, int year, int month, int day, i
     Give(std::string(head.View()));
     KeepMessages({}, {});
     return -1;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Opens a list as tributello-batch with this command line would (the Node tool): the input
+// buffer holds `count` texts (InputTexts): the system's decimal symbol, then the arguments; the
+// date is the default of --date. The input is the host's (binding_io.h). Gives -1 when the list
+// is open, its output's first bytes in the output buffer; else the run is over, with this exit
+// status (--help and --version: their text in the output buffer).
+EMSCRIPTEN_KEEPALIVE int tb_list_open(int count, int year, int month, int day) {
+    list.reset();
+    out = {};
+    std::vector<std::string> args = InputTexts(count);
+    MessageStream errors;
+    if (args.empty()) {
+        KeepText({});
+        return batch::kFailed;
+    }
+    const std::string symbol = args.front();
+    args.erase(args.begin());
+    const auto command = batch::ParseArguments(args, model::SeparatorOf(symbol),
+                                               Date{year, month, day}, 1, errors.File());
+    if (!command) {
+        KeepText(errors.Text());
+        return batch::kFailed;
+    }
+    if (command->help || command->version) {
+        Give(command->help ? batch::UsageText(false) : batch::VersionText());
+        KeepText({});
+        return batch::kAllAccepted;
+    }
+    if (!command->pdf.empty() || !command->output.empty()) {
+        std::fputs("tributello-batch: --pdf e --output non ci sono qui\n", errors.File());
+        KeepText(errors.Text());
+        return batch::kFailed;
+    }
+    return Open(command->options, command->file,
+                command->file == "-" ? "(standard input)" : command->file, -1);
+}
+
+// Opens a list for the page, its options as data: the input buffer holds two texts (InputTexts):
+// the file's name and how a list whose numbers do not tell its separator is asked for one. The
+// reports' date; `decimal` the decimal separator chosen (an ASCII byte), or 0 for the system's,
+// `systemDecimal`, where the list's numbers do not tell; `report` for the reports instead of the
+// CSV; `encoding` as Open takes it. The output is UTF-8. Gives what tb_list_open gives.
+EMSCRIPTEN_KEEPALIVE int tb_list_open_page(int year, int month, int day, int decimal,
+                                           int systemDecimal, int report, int encoding) {
+    list.reset();
+    out = {};
+    const std::vector<std::string> texts = InputTexts(2);
+    batch::Options options;
+    options.date = Date{year, month, day};
+    options.separator = static_cast<char>(decimal != 0 ? decimal : systemDecimal);
+    options.separatorFromSystem = decimal == 0;
+    options.report = report != 0;
+    options.outputEncoding = batch::OutputEncoding{batch::Encoding::kUtf8, false};
+    if (!texts[1].empty()) {
+        options.separatorAdvice = texts[1];
+    }
+    if (!batch::IsCalendarDate(options.date) || !batch::AllowedSeparator(options.separator)) {
+        KeepText("tributello-batch: data o separatore decimale non validi");
+        return batch::kFailed;
+    }
+    return Open(options, texts[0], texts[0], encoding);
 }
 
 // How the open list is read: 0 UTF-8, 1 Windows-1252.

@@ -78,18 +78,37 @@ class ListModule {
         return Object.fromEntries(kStats.map((name, i) => [name, values[i]]));
     }
 
-    // Opens a list as tributello-batch with `args` would, `decimalSymbol` and `date`
-    // ({year, month, day}) standing for the system's separator and today; `host` gives the input
-    // (web/binding/binding_io.h). `encoding` ("utf-8" or "windows-1252") is the list's when
-    // another module opened it first. Gives {status, out, messages, encoding, separator}: status
-    // -1 while the list is open, `out` its output's first bytes; else the tool's exit status.
-    // `separator` is {symbol, source}: source "list" where the list's numbers told it, "system"
-    // where it is `decimalSymbol`, "option" where `args` gave it. `separatorAdvice` ends the
-    // message of a list whose numbers do not tell its separator, in place of the tool's "--decimal".
-    open({ args, decimalSymbol, date, host, encoding = null, separatorAdvice = '' }) {
-        const m = this.#m;
-        m.host = host;
-        const texts = [decimalSymbol, separatorAdvice, ...args].map((text) => encoder.encode(text));
+    // Opens a list as tributello-batch with `args` would (the Node tool), `decimalSymbol` and
+    // `date` ({year, month, day}) standing for the system's separator and today; `host` gives the
+    // input (web/binding/binding_io.h). Gives {status, out, messages, encoding, separator}:
+    // status -1 while the list is open, `out` its output's first bytes; else the tool's exit
+    // status. `separator` is {symbol, source}: source "list" where the list's numbers told it,
+    // "system" where it is `decimalSymbol`, "option" where `args` gave it.
+    open({ args, decimalSymbol, date, host }) {
+        this.#m.host = host;
+        const texts = this.#texts([decimalSymbol, ...args]);
+        return this.#opened(this.#m._tb_list_open(texts, date.year, date.month, date.day));
+    }
+
+    // Opens a list for the page, its options as data: `name` as the messages name it, `date`
+    // ({year, month, day}) the reports', `decimal` the decimal separator chosen ("," or ".") or
+    // null for what the list's numbers tell, else `systemDecimal`; `report` for the reports
+    // instead of the CSV; `separatorAdvice` how a list whose numbers do not tell its separator
+    // is asked for one. The output is UTF-8. `encoding` ("utf-8" or "windows-1252") is the
+    // list's when another module opened it first. Gives what `open` gives.
+    openPage({ options, host, encoding = null }) {
+        const { name, date, decimal, systemDecimal, report, separatorAdvice = '' } = options;
+        this.#m.host = host;
+        this.#texts([name, separatorAdvice]);
+        const told = encoding === null ? -1 : ['utf-8', 'windows-1252'].indexOf(encoding);
+        const byte = (symbol) => (symbol ? symbol.charCodeAt(0) : 0);
+        return this.#opened(this.#m._tb_list_open_page(date.year, date.month, date.day, byte(decimal),
+            byte(systemDecimal), report ? 1 : 0, told));
+    }
+
+    // Puts `texts` in the input buffer as the module's open calls read them; gives their count.
+    #texts(list) {
+        const texts = list.map((text) => encoder.encode(text));
         const bytes = new Uint8Array(4 * texts.length + texts.reduce((sum, t) => sum + t.length, 0));
         const view = new DataView(bytes.buffer);
         let at = 4 * texts.length;
@@ -99,8 +118,11 @@ class ListModule {
             at += text.length;
         });
         this.#in(bytes);
-        const told = encoding === null ? -1 : ['utf-8', 'windows-1252'].indexOf(encoding);
-        const status = m._tb_list_open(texts.length, date.year, date.month, date.day, told);
+        return texts.length;
+    }
+
+    #opened(status) {
+        const m = this.#m;
         return {
             status,
             out: this.#out(),

@@ -56,13 +56,12 @@ class Channel {
 
 let compiled = null;  // the module compiled once for all workers of the page
 
-// Runs the list `file` with the tool's `args` (ending with the file's name), `decimalSymbol` and
-// `date` for the system's separator and today. `sink` takes the output: write(bytes) and
+// Runs the list `file` with `options` (list-core.js, openPage). `sink` takes the output: write(bytes) and
 // close(), both possibly async. `onProgress(fraction)` follows the reading. Gives {status,
 // encoding, separator, messages, refused, stats, hint}: `separator` as the module's open gives
 // it, `messages` the tool's own (a failure, the summary), `refused` the first refused rows as
-// {line, column, text}. `signal` cancels the run; `separatorAdvice` as the module's open takes it.
-export async function runList({ file, args, decimalSymbol, date, sink, workers = defaultWorkers(), onProgress = () => {}, signal, separatorAdvice = '' }) {
+// {line, column, text}. `signal` cancels the run.
+export async function runList({ file, options, sink, workers = defaultWorkers(), onProgress = () => {}, signal }) {
     let fail;
     const failed = new Promise((_, reject) => { fail = reject; });
     const channels = [];
@@ -86,13 +85,13 @@ export async function runList({ file, args, decimalSymbol, date, sink, workers =
             computer.ask({ type: 'load', wasm }, [], false);
             computers.push(computer);
         }
-        const opened = await Promise.race([reader.ask({ type: 'open', file, args, decimalSymbol, date, wasm, separatorAdvice }), failed]);
+        const opened = await Promise.race([reader.ask({ type: 'open', file, options, wasm }), failed]);
         if (opened.status !== -1) {
             return { status: opened.status, encoding: opened.encoding, separator: null, messages: opened.messages, refused: [], stats: null, hint: '' };
         }
         await Promise.race([Promise.resolve().then(() => sink.write(opened.head)).catch(rethrowAsSink), failed]);
         for (const computer of computers) {
-            computer.ask({ type: 'open', file, args, decimalSymbol, date, encoding: opened.encoding, most: kListed, separatorAdvice })
+            computer.ask({ type: 'open', file, options, encoding: opened.encoding, most: kListed })
                 .then((answer) => answer.status === -1 || fail(new Error(answer.messages.map((m) => m.whole).join('\n'))));
         }
         const result = await Promise.race([pump(reader, computers, sink, file, onProgress), failed]);

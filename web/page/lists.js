@@ -230,18 +230,15 @@ async function compute(file, decimal = null) {
         return;
     }
     say(`Calcolo di ${file.name} in corso…`);
-    // The name stands in the tool's messages; one that begins with "-" would read as an option.
-    const name = file.name.startsWith('-') ? `./${file.name}` : file.name;
-    // The result is UTF-8, whatever the list's encoding.
-    const args = ['--date', date, '--output-encoding', 'utf-8'];
-    if (decimal) args.push('--separator', decimal);
-    if (report) args.push('--report');
-    args.push('--', name);
+    const [year, month, day] = date.split('-').map(Number);
+    const options = {
+        name: file.name, date: { year, month, day }, decimal, systemDecimal: separator, report,
+        separatorAdvice: 'sceglierlo qui sotto',
+    };
     const started = performance.now();
     try {
         const result = await runList({
-            file, args, decimalSymbol: separator, date: localDate(), sink,
-            separatorAdvice: 'sceglierlo qui sotto',
+            file, options, sink,
             workers: settings().workers, signal: current.controller.signal,
             onProgress: (done) => { $('list-progress').value = done; },
         });

@@ -19,10 +19,10 @@ const answers = {
         loading = loadLists(moduleOptions(wasm));
         return null;
     },
-    async open({ file, args, decimalSymbol, date, encoding, most, separatorAdvice }) {
+    async open({ file, options, encoding, most }) {
         lists = await loading;
         listed = most;
-        const { status, messages } = lists.open({ args, decimalSymbol, date, host: fileHost(file, 1 << 16), encoding, separatorAdvice });
+        const { status, messages } = lists.openPage({ options, host: fileHost(file, 1 << 16), encoding });
         return [{ type: 'opened', status, messages }];
     },
     // The block's buffer goes back with its outcome, for the reading worker to fill again.

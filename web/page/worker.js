@@ -11,10 +11,10 @@ let host = null;
 const spares = [];  // the blocks' buffers, given back once their rows are done
 
 const answers = {
-    async open({ file, args, decimalSymbol, date, wasm, separatorAdvice }) {
+    async open({ file, options, wasm }) {
         lists = await loadLists(moduleOptions(wasm));
         host = fileHost(file);
-        const { status, out, messages, encoding, separator } = lists.open({ args, decimalSymbol, date, host, separatorAdvice });
+        const { status, out, messages, encoding, separator } = lists.openPage({ options, host });
         return [{ type: 'opened', status, head: out, messages, encoding, separator }, [out.buffer]];
     },
     next({ spare }) {

@@ -416,4 +416,37 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
     return writer.Stats().refused > 0 ? kSomeRefused : kAllAccepted;
 }
 
+bool IsCalendarDate(const Date &date) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (date.month < 1 || date.month > 12 || date.day < 1) {
+        return false;
+    }
+    const int year = date.year;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return date.day <= kDays[date.month - 1] + (date.month == 2 && leap ? 1 : 0);
+}
+
+bool AllowedSeparator(char separator) {
+    const auto c = static_cast<unsigned char>(separator);
+    // Not the euro sign (0x80) either: a number may carry it as its currency.
+    if (c <= 0x20 || c == 0x7F || c == 0x80 || c == 0xA0 || (c >= '0' && c <= '9')) {
+        return false;
+    }
+    if (IsUndefinedInCp1252(c)) {
+        return false;
+    }
+    return separator != '+' && separator != '-' && separator != 'E' && separator != 'e' &&
+           separator != '"';
+}
+
+bool AllowedDelimiter(char delimiter) {
+    const auto c = static_cast<unsigned char>(delimiter);
+    if (delimiter == '\t') {
+        return true;
+    }
+    const bool punctuation = (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) ||
+                             (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
+    return punctuation && delimiter != '"';
+}
+
 }  // namespace tributello::batch

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "batch.h"
 #include "host.h"
 #include "regional.h"
@@ -48,22 +49,22 @@ std::FILE *OpenInput(const std::string &file) {
 
 // Looks at the files of -o and --pdf before anything is read: each must be writable, and they
 // must be two files, the PDF not the standard output where the CSV goes.
-bool ExamineTargets(const batch::Options &options, batch::OutputTarget &output,
+bool ExamineTargets(const batch::CommandLine &command, batch::OutputTarget &output,
                     batch::OutputTarget &pdf) {
-    if ((!options.output.empty() && !output.Examine(options.output, stderr)) ||
-        (!options.pdf.empty() && !pdf.Examine(options.pdf, stderr))) {
+    if ((!command.output.empty() && !output.Examine(command.output, stderr)) ||
+        (!command.pdf.empty() && !pdf.Examine(command.pdf, stderr))) {
         return false;
     }
-    if (options.pdf.empty()) {
+    if (command.pdf.empty()) {
         return true;
     }
-    if (!options.output.empty() && output.SameFileAs(pdf)) {
+    if (!command.output.empty() && output.SameFileAs(pdf)) {
         batch::ReportUsageError(stderr, "--output e --pdf sono lo stesso file: \"" +
-                                            options.output + "\" e \"" + options.pdf + "\"");
+                                            command.output + "\" e \"" + command.pdf + "\"");
         return false;
     }
-    if (options.output.empty() && pdf.IsStandardOutput()) {
-        batch::ReportUsageError(stderr, "--pdf: \"" + options.pdf +
+    if (command.output.empty() && pdf.IsStandardOutput()) {
+        batch::ReportUsageError(stderr, "--pdf: \"" + command.pdf +
                                             "\" \u00E8 lo standard output, dove va gi\u00E0 "
                                             "l'uscita: indicare un file per l'uscita con --output");
         return false;
@@ -77,15 +78,15 @@ bool ExamineTargets(const batch::Options &options, batch::OutputTarget &output,
 // FileIdentity gives it; a regular file of -o is no such file, as it is replaced only after the
 // whole list has been read.
 bool ListIsNoOutput(const std::string &identity, const std::string &inputName,
-                    const batch::Options &options, const batch::OutputTarget &output,
+                    const batch::CommandLine &command, const batch::OutputTarget &output,
                     const batch::OutputTarget &pdf) {
     if (identity.empty()) {
         return true;
     }
-    const bool toStandardOutput = options.output.empty() || output.IsStandardOutput();
+    const bool toStandardOutput = command.output.empty() || output.IsStandardOutput();
     const char *clash =
-        !options.pdf.empty() && pdf.Identity() == identity ? "--pdf"
-        : !options.output.empty() && output.IsWrittenDirectly() && output.Identity() == identity
+        !command.pdf.empty() && pdf.Identity() == identity ? "--pdf"
+        : !command.output.empty() && output.IsWrittenDirectly() && output.Identity() == identity
             ? "--output"
         : toStandardOutput && batch::FileIdentity(stdout) == identity ? "lo standard output"
         : batch::FileIdentity(stderr) == identity                     ? "lo standard error"
@@ -128,18 +129,18 @@ int Main(const std::vector<std::string> &arguments, int &argc, char **argv) {
         return batch::kFailed;
     }
     batch::UseBinaryStandardStreams();
-    const auto options = batch::ParseArguments(arguments, platform::DecimalSeparator(),
+    const auto command = batch::ParseArguments(arguments, platform::DecimalSeparator(),
                                                batch::Today(), batch::CoreCount(), stderr);
-    if (!options) {
+    if (!command) {
         return batch::kFailed;
     }
-    if (options->help) {
+    if (command->help) {
         return Print(batch::UsageText(kWithPdf));
     }
-    if (options->version) {
+    if (command->version) {
         return Print(batch::VersionText());
     }
-    if (!options->pdf.empty() && !kWithPdf) {
+    if (!command->pdf.empty() && !kWithPdf) {
         std::fprintf(stderr,
                      "tributello-batch: --pdf non c'\u00E8 in questa versione, che non ha la "
                      "stampa (tributello-batch --help per l'uso)\n");
@@ -147,35 +148,35 @@ int Main(const std::vector<std::string> &arguments, int &argc, char **argv) {
     }
 
     batch::OutputTarget output, pdf;
-    if (!ExamineTargets(*options, output, pdf)) {
+    if (!ExamineTargets(*command, output, pdf)) {
         return batch::kFailed;
     }
     // The list is compared with the outputs by its name before it is opened (a FIFO would wait
     // for a writer), and once open by what was opened.
-    const std::string inputName = options->file == "-" ? "(standard input)" : options->file;
+    const std::string inputName = command->file == "-" ? "(standard input)" : command->file;
     if (!ListIsNoOutput(
-            options->file == "-" ? batch::FileIdentity(stdin) : batch::FileIdentity(options->file),
-            inputName, *options, output, pdf)) {
+            command->file == "-" ? batch::FileIdentity(stdin) : batch::FileIdentity(command->file),
+            inputName, *command, output, pdf)) {
         return batch::kFailed;
     }
-    std::FILE *const input = OpenInput(options->file);
+    std::FILE *const input = OpenInput(command->file);
     if (input == nullptr) {
         return batch::kFailed;
     }
-    if (!ListIsNoOutput(batch::FileIdentity(input), inputName, *options, output, pdf)) {
+    if (!ListIsNoOutput(batch::FileIdentity(input), inputName, *command, output, pdf)) {
         if (input != stdin) {
             std::fclose(input);
         }
         return batch::kFailed;
     }
-    if ((!options->output.empty() && !output.Open(stderr)) ||
-        (!options->pdf.empty() && !pdf.Open(stderr))) {
+    if ((!command->output.empty() && !output.Open(stderr)) ||
+        (!command->pdf.empty() && !pdf.Open(stderr))) {
         return batch::kFailed;
     }
     batch::PageSink *pages = nullptr;
 #if TRIBUTELLO_BATCH_PDF
     std::unique_ptr<batch::PdfPages> pdfPages;
-    if (!options->pdf.empty()) {
+    if (!command->pdf.empty()) {
         std::string error;
         pdfPages = batch::OpenPdfPages(argc, argv, pdf.File(), error);
         if (!pdfPages) {
@@ -189,8 +190,8 @@ int Main(const std::vector<std::string> &arguments, int &argc, char **argv) {
     (void)argc;
     (void)argv;
 #endif
-    int status = batch::Run(*options, input, inputName, output.File() ? output.File() : stdout,
-                            stderr, pages);
+    int status = batch::Run(command->options, input, inputName,
+                            output.File() ? output.File() : stdout, stderr, pages);
 #if TRIBUTELLO_BATCH_PDF
     if (pdfPages) {
         status = EndPdf(std::move(pdfPages), pdf, status);

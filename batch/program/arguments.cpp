@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "batch.h"
+#include "arguments.h"
 #include "cp1252.h"
 #include "encoding.h"
 
@@ -18,10 +18,6 @@ namespace {
 
 // The most jobs: more threads than this only take memory.
 constexpr long kMaxJobs = 256;
-
-bool IsLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
 
 std::optional<Date> ParseDate(const std::string &text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
@@ -34,12 +30,7 @@ std::optional<Date> ParseDate(const std::string &text) {
     }
     const Date date{std::atoi(text.substr(0, 4).c_str()), std::atoi(text.substr(5, 2).c_str()),
                     std::atoi(text.substr(8, 2).c_str())};
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (date.month < 1 || date.month > 12 || date.day < 1) {
-        return std::nullopt;
-    }
-    const int days = kDays[date.month - 1] + (date.month == 2 && IsLeapYear(date.year) ? 1 : 0);
-    if (date.day > days) {
+    if (!IsCalendarDate(date)) {
         return std::nullopt;
     }
     return date;
@@ -107,11 +98,12 @@ const Valued kValued[] = {
     {"--pdf", "--pdf", &Given::pdf},
 };
 
-void Declare(CLI::App &app, Options &options, Given &given) {
+void Declare(CLI::App &app, CommandLine &command, Given &given) {
+    Options &options = command.options;
     app.set_help_flag();
     app.allow_extras(true);
-    app.add_flag("-h,--help", options.help);
-    app.add_flag("-V,--version", options.version);
+    app.add_flag("-h,--help", command.help);
+    app.add_flag("-V,--version", command.version);
     app.add_flag("--report", options.report);
     app.add_flag("-q,--quiet", options.quiet);
     for (const Valued &option : kValued) {
@@ -138,7 +130,7 @@ std::string Parse(CLI::App &app, const std::vector<std::string> &arguments) {
     return {};
 }
 
-std::string TakeRepeated(const Given &given, Options &) {
+std::string TakeRepeated(const Given &given, CommandLine &) {
     for (const Valued &option : kValued) {
         const std::vector<std::string> &values = given.*option.values;
         if (values.size() > 1) {
@@ -149,7 +141,7 @@ std::string TakeRepeated(const Given &given, Options &) {
     return {};
 }
 
-std::string TakeFile(const Given &given, Options &options) {
+std::string TakeFile(const Given &given, CommandLine &command) {
     std::vector<std::string> files = given.files;
     bool onlyFiles = false;  // after "--"
     for (const std::string &extra : given.extras) {
@@ -165,12 +157,13 @@ std::string TakeFile(const Given &given, Options &options) {
         return "un solo FILE per volta (dati: " + Shown(files[0]) + " e " + Shown(files[1]) + ")";
     }
     if (!files.empty()) {
-        options.file = files[0];
+        command.file = files[0];
     }
     return {};
 }
 
-std::string TakeDate(const Given &given, Options &options) {
+std::string TakeDate(const Given &given, CommandLine &command) {
+    Options &options = command.options;
     if (given.date.empty()) {
         return {};
     }
@@ -182,7 +175,8 @@ std::string TakeDate(const Given &given, Options &options) {
     return {};
 }
 
-std::string TakeDecimal(const Given &given, Options &options) {
+std::string TakeDecimal(const Given &given, CommandLine &command) {
+    Options &options = command.options;
     if (given.decimal.empty()) {
         return {};
     }
@@ -199,7 +193,8 @@ std::string TakeDecimal(const Given &given, Options &options) {
 }
 
 // After TakeDecimal: the two may not be the same character.
-std::string TakeDelimiter(const Given &given, Options &options) {
+std::string TakeDelimiter(const Given &given, CommandLine &command) {
+    Options &options = command.options;
     if (given.delimiter.empty()) {
         return {};
     }
@@ -218,7 +213,8 @@ std::string TakeDelimiter(const Given &given, Options &options) {
     return {};
 }
 
-std::string TakeEncodings(const Given &given, Options &options) {
+std::string TakeEncodings(const Given &given, CommandLine &command) {
+    Options &options = command.options;
     if (!given.encoding.empty()) {
         options.encoding = EncodingNamed(given.encoding[0]);
         if (!options.encoding) {
@@ -242,7 +238,8 @@ std::string TakeEncodings(const Given &given, Options &options) {
     return {};
 }
 
-std::string TakeJobs(const Given &given, Options &options) {
+std::string TakeJobs(const Given &given, CommandLine &command) {
+    Options &options = command.options;
     if (given.jobs.empty()) {
         return {};
     }
@@ -258,23 +255,23 @@ std::string TakeJobs(const Given &given, Options &options) {
 }
 
 // "-" for the output is standard output, as no -o.
-std::string TakeOutputs(const Given &given, Options &options) {
+std::string TakeOutputs(const Given &given, CommandLine &command) {
     if (!given.output.empty() && given.output[0] != "-") {
-        options.output = given.output[0];
+        command.output = given.output[0];
     }
     if (!given.pdf.empty()) {
-        options.pdf = given.pdf[0];
+        command.pdf = given.pdf[0];
     }
     return {};
 }
 
-// The options' values into `options`, in an order where each may rely on those before; the
+// The options' values into `command`, in an order where each may rely on those before; the
 // first usage error, or nothing.
-std::string Interpret(const Given &given, Options &options) {
-    using Step = std::string (*)(const Given &, Options &);
+std::string Interpret(const Given &given, CommandLine &command) {
+    using Step = std::string (*)(const Given &, CommandLine &);
     for (const Step step : {TakeRepeated, TakeFile, TakeDate, TakeDecimal, TakeDelimiter,
                             TakeEncodings, TakeJobs, TakeOutputs}) {
-        if (std::string problem = step(given, options); !problem.empty()) {
+        if (std::string problem = step(given, command); !problem.empty()) {
             return problem;
         }
     }
@@ -282,29 +279,6 @@ std::string Interpret(const Given &given, Options &options) {
 }
 
 }  // namespace
-
-bool AllowedSeparator(char separator) {
-    const auto c = static_cast<unsigned char>(separator);
-    // Not the euro sign (0x80) either: a number may carry it as its currency.
-    if (c <= 0x20 || c == 0x7F || c == 0x80 || c == 0xA0 || (c >= '0' && c <= '9')) {
-        return false;
-    }
-    if (IsUndefinedInCp1252(c)) {
-        return false;
-    }
-    return separator != '+' && separator != '-' && separator != 'E' && separator != 'e' &&
-           separator != '"';
-}
-
-bool AllowedDelimiter(char delimiter) {
-    const auto c = static_cast<unsigned char>(delimiter);
-    if (delimiter == '\t') {
-        return true;
-    }
-    const bool punctuation = (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) ||
-                             (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
-    return punctuation && delimiter != '"';
-}
 
 std::string VersionText() {
     return "tributello-batch " TRIBUTELLO_VERSION "\n";
@@ -353,26 +327,27 @@ void ReportUsageError(std::FILE *errors, const std::string &problem) {
                  problem.c_str());
 }
 
-std::optional<Options> ParseArguments(const std::vector<std::string> &arguments, char separator,
-                                      const Date &today, unsigned jobs, std::FILE *errors) {
-    Options options;
+std::optional<CommandLine> ParseArguments(const std::vector<std::string> &arguments, char separator,
+                                          const Date &today, unsigned jobs, std::FILE *errors) {
+    CommandLine command;
+    Options &options = command.options;
     options.separator = separator;
     options.separatorFromSystem = true;
     options.date = today;
     options.jobs = std::min<unsigned>(jobs, kMaxJobs);
     Given given;
     CLI::App app("tributello-batch");
-    Declare(app, options, given);
+    Declare(app, command, given);
     std::string problem = Parse(app, arguments);
-    if (problem.empty() && !options.help && !options.version) {
+    if (problem.empty() && !command.help && !command.version) {
         given.extras = app.remaining();
-        problem = Interpret(given, options);
+        problem = Interpret(given, command);
     }
     if (!problem.empty()) {
         ReportUsageError(errors, problem);
         return std::nullopt;
     }
-    return options;
+    return command;
 }
 
 }  // namespace tributello::batch

@@ -39,11 +39,6 @@ struct Options {
     std::optional<OutputEncoding> outputEncoding;  // the input's when absent
     unsigned jobs = 1;                             // rows computed in parallel by this many threads
     bool quiet = false;                            // no line per refused row, no summary
-    std::string file = "-";                        // the input, "-" for standard input
-    std::string output;                            // the output file; standard output when empty
-    std::string pdf;                               // the PDF of the reports; none when empty
-    bool version = false;                          // -V: print the version and stop
-    bool help = false;                             // -h: print the usage and stop
     // How the message of a list whose numbers do not tell its separator says to give one.
     std::string separatorAdvice = "indicarlo con --decimal , o --decimal .";
 };
@@ -87,20 +82,11 @@ void WriteSummary(const RowContext &context, const RunStats &stats, std::FILE *e
 // those are most of the rows (the summary's hint); else 0.
 char SeparatorHint(const RowContext &context, const RunStats &stats);
 
-// Parses the command line (UTF-8 arguments). Returns nothing, after writing a one-line message
-// to `errors`, for a usage error. `separator` is the system's decimal separator, `today` the
-// default date and `jobs` the default number of jobs.
-std::optional<Options> ParseArguments(const std::vector<std::string> &arguments, char separator,
-                                      const Date &today, unsigned jobs, std::FILE *errors);
+// Whether `date` is a day of the calendar (the reports' date, as given).
+bool IsCalendarDate(const Date &date);
 
-// Writes a usage error to `errors`: one line, with a pointer to --help.
-void ReportUsageError(std::FILE *errors, const std::string &problem);
-
-// The text of --help and of --version. `withPdf` when the build has the printing code.
-std::string UsageText(bool withPdf);
-std::string VersionText();
-
-// The allowed decimal separators and field delimiters, as the usage errors name them.
+// The allowed decimal separators and field delimiters (the command line and the page give no
+// others).
 bool AllowedSeparator(char separator);
 bool AllowedDelimiter(char delimiter);
 
