@@ -218,7 +218,7 @@ std::optional<ListError> DecideSeparator(const Options &options, CsvReader &read
                     list.header.line,
                     "i numeri dell'elenco non dicono quale sia il separatore decimale (\"" + shown +
                         "\" alla riga " + std::to_string(told.ambiguousLine) +
-                        " pu\u00F2 essere letto in due modi): " + options.separatorAdvice,
+                        " pu\u00F2 essere letto in due modi)",
                     true};
             } else {
                 choice = {options.separator, SeparatorSource::kSystem, false};
@@ -307,7 +307,7 @@ void WriteSummary(const RowContext &context, const RunStats &stats, std::FILE *e
                      "(la prima alla riga %ld) e l'elenco non dice quale sia il separatore "
                      "decimale: %s\n",
                      context.name.c_str(), Plural(stats.ambiguous, "riga", "righe").c_str(),
-                     stats.firstAmbiguousLine, context.options->separatorAdvice.c_str());
+                     stats.firstAmbiguousLine, kGiveTheSeparator);
     }
     if (SeparatorHint(context, stats) != 0) {
         std::fprintf(errors,

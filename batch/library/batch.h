@@ -39,8 +39,6 @@ struct Options {
     std::optional<OutputEncoding> outputEncoding;  // the input's when absent
     unsigned jobs = 1;                             // rows computed in parallel by this many threads
     bool quiet = false;                            // no line per refused row, no summary
-    // How the message of a list whose numbers do not tell its separator says to give one.
-    std::string separatorAdvice = "indicarlo con --decimal , o --decimal .";
 };
 
 // Exit statuses.

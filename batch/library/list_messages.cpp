@@ -3,13 +3,15 @@
 
 namespace tributello::batch {
 
-std::string MessageLine(std::string_view name, const ListMessage &message) {
+std::string MessageLine(std::string_view name, const ListMessage &message,
+                        std::string_view advice) {
     std::string line;
-    AppendMessageLine(line, name, message);
+    AppendMessageLine(line, name, message, advice);
     return line;
 }
 
-void AppendMessageLine(std::string &line, std::string_view name, const ListMessage &message) {
+void AppendMessageLine(std::string &line, std::string_view name, const ListMessage &message,
+                       std::string_view advice) {
     line += "tributello-batch: ";
     line += name;
     line += ':';
@@ -20,6 +22,10 @@ void AppendMessageLine(std::string &line, std::string_view name, const ListMessa
     }
     line += ": ";
     line += message.text;
+    if (message.separatorUnknown && !advice.empty()) {
+        line += ": ";
+        line += advice;
+    }
     line += '\n';
 }
 

@@ -15,16 +15,24 @@ struct ListMessage {
     std::string text;    // UTF-8
     bool fatal = false;  // the list cannot be read on after it
     // The list's numbers do not tell its decimal separator, and none was given: the header's
-    // message, or a row's whose number reads both ways; each asks for one.
+    // message, or a row's whose number reads both ways. The text says so; how to give one is
+    // each front end's to say (the tool's line adds kGiveTheSeparator).
     bool separatorUnknown = false;
     // A number of the list tells another decimal separator than the one given: named once.
     bool disagreeing = false;
 };
 
-// "tributello-batch: NAME:LINE:COLUMN: TEXT\n", without ":COLUMN" for column 0: appended to
-// `out`, or on its own.
-void AppendMessageLine(std::string &out, std::string_view name, const ListMessage &message);
-std::string MessageLine(std::string_view name, const ListMessage &message);
+// How the tool asks, on its command line, for the decimal separator that the list's numbers do
+// not tell.
+inline constexpr const char *kGiveTheSeparator = "indicarlo con --decimal , o --decimal .";
+
+// "tributello-batch: NAME:LINE:COLUMN: TEXT\n", without ":COLUMN" for column 0, and where the
+// message asks for the decimal separator, ": " and `advice` after TEXT: appended to `out`, or
+// on its own. An empty `advice` leaves the asking to the caller.
+void AppendMessageLine(std::string &out, std::string_view name, const ListMessage &message,
+                       std::string_view advice = kGiveTheSeparator);
+std::string MessageLine(std::string_view name, const ListMessage &message,
+                        std::string_view advice = kGiveTheSeparator);
 
 // Where the messages of a run go besides standard error (the web page takes them as data), in
 // input order.

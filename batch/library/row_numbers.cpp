@@ -89,8 +89,7 @@ void RowStage::RefuseAmbiguous(const std::vector<std::string_view> &fields, int 
         result.messages.push_back({line, 0,
                                    name + ": \"" + shown +
                                        "\" pu\u00F2 essere letto in due modi e l'elenco non dice "
-                                       "quale sia il separatore decimale: " +
-                                       context_.options->separatorAdvice,
+                                       "quale sia il separatore decimale",
                                    false, true});
     }
     Refuse(name + ": pu\u00F2 essere letto in due modi (separatore decimale non indicato)", line,

@@ -317,22 +317,25 @@ TEST(Batch, MessagesAsData) {
     EXPECT_EQ(gathered.messages.back().text, "virgolette aperte qui e mai chiuse");
     EXPECT_FALSE(gathered.messages.back().separatorUnknown);
 
-    // A list whose numbers do not tell its separator: the message says so as data, and asks for
-    // one as the front end says.
+    // A list whose numbers do not tell its separator: the message says so as data, and the
+    // tool's line asks for one on its command line; another front end asks in its own words.
     Gathered asked;
     options.separatorFromSystem = true;
-    options.separatorAdvice = "sceglierlo qui sotto";
     in = FileHolding(Slurp(std::string(TRIBUTELLO_FAULTS_DIR "/") + "ambiguous-decimals.csv"));
     out = TemporaryFile();
     err = TemporaryFile();
     EXPECT_EQ(batch::Run(options, in, "elenco.csv", out, err, nullptr, &asked), kFailed);
     std::fclose(in);
     std::fclose(out);
-    std::fclose(err);
+    const std::string written = ReadBackAndClose(err);
     ASSERT_EQ(asked.messages.size(), 1u);
     EXPECT_TRUE(asked.messages[0].separatorUnknown);
-    EXPECT_TRUE(asked.messages[0].text.ends_with("in due modi): sceglierlo qui sotto"))
-        << asked.messages[0].text;
+    EXPECT_TRUE(asked.messages[0].text.ends_with("in due modi)")) << asked.messages[0].text;
+    EXPECT_EQ(written, MessageLine("elenco.csv", asked.messages[0]));
+    EXPECT_TRUE(written.ends_with("in due modi): indicarlo con --decimal , o --decimal .\n"))
+        << written;
+    EXPECT_TRUE(MessageLine("elenco.csv", asked.messages[0], "sceglierlo qui sotto")
+                    .ends_with("in due modi): sceglierlo qui sotto\n"));
 }
 
 TEST(Batch, HeaderErrors) {

@@ -60,6 +60,9 @@ std::string outText;             // where `out` points when a call composed its 
 std::string messageBytes;        // the texts of the last call's messages
 std::vector<int> messageFields;  // count, then line, column, text, length, whole, length, kind
 int stats[10];                   // a block's or the run's RunStats, as tb_list_stats gives them
+// How the messages' lines ask for the decimal separator that a list's numbers do not tell: as
+// the tool does for the Node tool; not at all for the page, which words that itself.
+std::string_view advice = batch::kGiveTheSeparator;
 
 // Collects what the tool writes to its message stream.
 class MessageStream {
@@ -103,7 +106,7 @@ void KeepMessages(const std::vector<batch::ListMessage> &messages, const std::st
     messageBytes.clear();
     messageFields.assign(1, 0);
     for (const batch::ListMessage &message : messages) {
-        std::string whole = batch::MessageLine(name, message);
+        std::string whole = batch::MessageLine(name, message, advice);
         whole.pop_back();  // its line feed
         KeepMessage(message.line, message.column, message.text, whole,
                     message.separatorUnknown ? 1
@@ -243,6 +246,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int tb_list_open(int count, int year, int month, int day) {
     list.reset();
     out = {};
+    advice = batch::kGiveTheSeparator;
     std::vector<std::string> args = InputTexts(count);
     MessageStream errors;
     if (args.empty()) {
@@ -271,30 +275,29 @@ EMSCRIPTEN_KEEPALIVE int tb_list_open(int count, int year, int month, int day) {
                 command->file == "-" ? "(standard input)" : command->file, -1);
 }
 
-// Opens a list for the page, its options as data: the input buffer holds two texts (InputTexts):
-// the file's name and how a list whose numbers do not tell its separator is asked for one. The
-// reports' date; `decimal` the decimal separator chosen (an ASCII byte), or 0 for the system's,
-// `systemDecimal`, where the list's numbers do not tell; `report` for the reports instead of the
-// CSV; `encoding` as Open takes it. The output is UTF-8. Gives what tb_list_open gives.
+// Opens a list for the page, its options as data: the input buffer holds the file's name as one
+// text (InputTexts). The reports' date; `decimal` the decimal separator chosen (an ASCII byte), or
+// 0 for the system's, `systemDecimal`, where the list's numbers do not tell; `report` for the
+// reports instead of the CSV; `encoding` as Open takes it. The output is UTF-8. Gives what
+// tb_list_open gives; the messages that ask for the decimal separator (kind 1) leave the asking to
+// the page.
 EMSCRIPTEN_KEEPALIVE int tb_list_open_page(int year, int month, int day, int decimal,
                                            int systemDecimal, int report, int encoding) {
     list.reset();
     out = {};
-    const std::vector<std::string> texts = InputTexts(2);
+    advice = {};
+    const std::string name = InputTexts(1)[0];
     batch::Options options;
     options.date = Date{year, month, day};
     options.separator = static_cast<char>(decimal != 0 ? decimal : systemDecimal);
     options.separatorFromSystem = decimal == 0;
     options.report = report != 0;
     options.outputEncoding = batch::OutputEncoding{batch::Encoding::kUtf8, false};
-    if (!texts[1].empty()) {
-        options.separatorAdvice = texts[1];
-    }
     if (!batch::IsCalendarDate(options.date) || !batch::AllowedSeparator(options.separator)) {
         KeepText("tributello-batch: data o separatore decimale non validi");
         return batch::kFailed;
     }
-    return Open(options, texts[0], texts[0], encoding);
+    return Open(options, name, name, encoding);
 }
 
 // How the open list is read: 0 UTF-8, 1 Windows-1252.

@@ -93,13 +93,13 @@ class ListModule {
     // Opens a list for the page, its options as data: `name` as the messages name it, `date`
     // ({year, month, day}) the reports', `decimal` the decimal separator chosen ("," or ".") or
     // null for what the list's numbers tell, else `systemDecimal`; `report` for the reports
-    // instead of the CSV; `separatorAdvice` how a list whose numbers do not tell its separator
-    // is asked for one. The output is UTF-8. `encoding` ("utf-8" or "windows-1252") is the
+    // instead of the CSV. The output is UTF-8. Messages that ask for the decimal separator
+    // (`separatorUnknown`) leave the asking to the page. `encoding` ("utf-8" or "windows-1252") is the
     // list's when another module opened it first. Gives what `open` gives.
     openPage({ options, host, encoding = null }) {
-        const { name, date, decimal, systemDecimal, report, separatorAdvice = '' } = options;
+        const { name, date, decimal, systemDecimal, report } = options;
         this.#m.host = host;
-        this.#texts([name, separatorAdvice]);
+        this.#texts([name]);
         const told = encoding === null ? -1 : ['utf-8', 'windows-1252'].indexOf(encoding);
         const byte = (symbol) => (symbol ? symbol.charCodeAt(0) : 0);
         return this.#opened(this.#m._tb_list_open_page(date.year, date.month, date.day, byte(decimal),

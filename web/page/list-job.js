@@ -60,7 +60,7 @@ let compiled = null;  // the module compiled once for all workers of the page
 // close(), both possibly async. `onProgress(fraction)` follows the reading. Gives {status,
 // encoding, separator, messages, refused, stats, hint}: `separator` as the module's open gives
 // it, `messages` the tool's own (a failure, the summary), `refused` the first refused rows as
-// {line, column, text}. `signal` cancels the run.
+// {line, column, text, separatorUnknown}. `signal` cancels the run.
 export async function runList({ file, options, sink, workers = defaultWorkers(), onProgress = () => {}, signal }) {
     let fail;
     const failed = new Promise((_, reject) => { fail = reject; });
@@ -184,8 +184,8 @@ async function pump(reader, computers, sink, file, onProgress) {
         reader.ask({ type: 'add', stats: outcome.stats }, [], false);
         const written = writtenMessages(outcome.fatal ? outcome.messages.slice(0, -1) : outcome.messages, named);
         named = written.named;
-        for (const { line, column, text } of written.messages.slice(0, kListed - refused.length)) {
-            refused.push({ line, column, text });
+        for (const { line, column, text, separatorUnknown } of written.messages.slice(0, kListed - refused.length)) {
+            refused.push({ line, column, text, separatorUnknown });
         }
         onProgress(Math.min(1, outcome.position / (file.size || 1)));
         if (outcome.fatal) {

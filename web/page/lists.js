@@ -71,8 +71,16 @@ function resultName(file, report) {
     return report ? `${base}-prospetti.txt` : `${base}-tributello.csv`;
 }
 
-// The tool's messages as the page shows them: without the program's name.
-const shown = (messages) => messages.map(({ whole }) => (whole.startsWith(kProgram) ? whole.slice(kProgram.length) : whole));
+// How the page asks for the decimal separator that a list's numbers do not tell.
+const kGiveTheSeparator = 'sceglierlo qui sotto';
+const asked = ({ separatorUnknown }, text) => (separatorUnknown ? `${text}: ${kGiveTheSeparator}` : text);
+
+// The tool's messages as the page shows them: without the program's name, asking for the decimal
+// separator as the page does.
+const shown = (messages) => messages.map((message) => {
+    const { whole } = message;
+    return asked(message, whole.startsWith(kProgram) ? whole.slice(kProgram.length) : whole);
+});
 
 function offerDownload(blob, name) {
     downloadUrl = URL.createObjectURL(blob);
@@ -84,12 +92,13 @@ function offerDownload(blob, name) {
 }
 
 function showRefused(refused, refusedCount) {
-    const rows = refused.map(({ line, text }) => {
+    const rows = refused.map((message) => {
+        const { line, text } = message;
         const row = document.createElement('tr');
         const at = document.createElement('td');
         const why = document.createElement('td');
         at.textContent = String(line);
-        why.textContent = text;
+        why.textContent = asked(message, text);
         row.append(at, why);
         return row;
     });
@@ -233,7 +242,6 @@ async function compute(file, decimal = null) {
     const [year, month, day] = date.split('-').map(Number);
     const options = {
         name: file.name, date: { year, month, day }, decimal, systemDecimal: separator, report,
-        separatorAdvice: 'sceglierlo qui sotto',
     };
     const started = performance.now();
     try {
