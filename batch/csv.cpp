@@ -358,18 +358,78 @@ ChunkScan ScanChunk(std::string_view bytes, char delimiter, QuoteState from) {
             last == end || end[-1] == delimiter ? QuoteState::kFieldStart : QuoteState::kUnquoted;
         return scan;
     }
-    QuoteScanner scanner(delimiter, from);
-    for (std::size_t at = 0;;) {
-        const std::size_t recordEnd = scanner.ToRecordEnd(bytes.substr(at));
-        if (recordEnd == std::string_view::npos) {
+    // With quotes: from quote to quote, the bytes between them jumped over (memchr). Only a
+    // quote changes whether a line end is outside quotes; the byte before it tells whether it
+    // stands at a field's start. The quoted runs are kept, to find the last line end outside
+    // them from the end.
+    scan.lineEnds = CountLineEndsFast(begin, end);
+    struct Run {
+        std::size_t open;   // the opening quote; kBefore for quotes open before the bytes
+        std::size_t close;  // the closing quote; the size of the bytes while they stay open
+    };
+    constexpr std::size_t kBefore = std::string_view::npos;
+    const std::size_t size = bytes.size();
+    thread_local std::vector<Run> runs;
+    runs.clear();
+    QuoteState state = from;
+    std::size_t at = 0;  // `state` holds before bytes[at]
+    if (state == QuoteState::kQuoted) {
+        runs.push_back({kBefore, size});
+    }
+    while (at < size) {
+        const auto *found = static_cast<const char *>(std::memchr(begin + at, '"', size - at));
+        if (state == QuoteState::kQuoted) {
+            if (found == nullptr) {
+                break;
+            }
+            const std::size_t quote = found - begin;
+            if (quote + 1 < size && bytes[quote + 1] == '"') {
+                at = quote + 2;  // a doubled quote
+                continue;
+            }
+            runs.back().close = quote;
+            state = QuoteState::kQuoteInQuoted;
+            at = quote + 1;
+            continue;
+        }
+        const auto settled = [&](char c) {
+            return IsLineEnd(c) || c == delimiter ? QuoteState::kFieldStart : QuoteState::kUnquoted;
+        };
+        if (found == nullptr) {
+            state = settled(end[-1]);
             break;
         }
-        at += recordEnd;
-        scan.lastEnd = at;
-        scan.lineEndsToLast = scanner.LineEnds();
+        const std::size_t quote = found - begin;
+        if (quote > at) {
+            state = settled(bytes[quote - 1]);
+        }
+        at = quote + 1;
+        if (state == QuoteState::kUnquoted) {
+            continue;  // a quote inside a field: an ordinary byte here
+        }
+        // At a field's start a quote opens quotes. Just after a closing quote (only where the
+        // bytes begin: elsewhere the byte after one is looked at above) it is a doubled one,
+        // and the quotes open before the bytes go on.
+        runs.push_back({state == QuoteState::kQuoteInQuoted ? kBefore : quote, size});
+        state = QuoteState::kQuoted;
     }
-    scan.lineEnds = scanner.LineEnds();
-    scan.to = scanner.State();
+    scan.to = state;
+    // The last line end outside the quoted runs, looked for from the end.
+    std::size_t outside = size;  // the end of the bytes outside quotes being looked at
+    for (std::size_t r = runs.size();; --r) {
+        const std::size_t start = r == 0 ? 0 : std::min(runs[r - 1].close + 1, size);
+        for (std::size_t b = outside; b > start; --b) {
+            if (IsLineEnd(bytes[b - 1])) {
+                scan.lastEnd = b;
+                scan.lineEndsToLast = scan.lineEnds - CountLineEndsFast(begin + b, end);
+                return scan;
+            }
+        }
+        if (r == 0 || runs[r - 1].open == kBefore) {
+            break;
+        }
+        outside = runs[r - 1].open;
+    }
     return scan;
 }
 
