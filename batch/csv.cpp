@@ -15,38 +15,6 @@ namespace {
 
 constexpr std::size_t kBlockSize = 1 << 16;
 
-// The bytes that end an unquoted field, or are a problem inside one, for one delimiter; made
-// once per thread for the delimiter in use.
-const std::array<bool, 256> &StopTable(char delimiter) {
-    thread_local std::array<bool, 256> table{};
-    thread_local int made = -1;
-    if (made != static_cast<unsigned char>(delimiter)) {
-        table.fill(false);
-        for (const char c : {delimiter, '\n', '\r', '"'}) {
-            table[static_cast<unsigned char>(c)] = true;
-        }
-        made = static_cast<unsigned char>(delimiter);
-    }
-    return table;
-}
-
-// Line ends inside [begin, end): LF, CRLF (once) and a lone CR. A CR as the last byte counts
-// when `next` (the byte after `end`, or -1) is not an LF.
-int CountLineEnds(const char *begin, const char *end, int next) {
-    int count = 0;
-    for (const char *c = begin; c < end; ++c) {
-        if (*c == '\n') {
-            ++count;
-        } else if (*c == '\r') {
-            const int after = c + 1 < end ? static_cast<unsigned char>(c[1]) : next;
-            if (after != '\n') {
-                ++count;
-            }
-        }
-    }
-    return count;
-}
-
 // The LFs of [begin, end), eight bytes at a time: a byte equal to LF becomes zero after the
 // exclusive or, and each zero byte sets exactly its own top bit below.
 long CountLineFeeds(const char *begin, const char *end) {
@@ -101,17 +69,33 @@ QuoteState NextState(QuoteState state, char c, char delimiter) {
     return state;
 }
 
-// Splits one record into fields by the rule of QuoteScanner, a field at a time, the bytes without
-// quotes jumped over with memchr and a table of the bytes that stop a field.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+
+// The top bit of each byte of `word` that equals the byte of `spread` (kOnes times it), and
+// perhaps of a byte just above one that does (a borrow): the caller looks at the byte itself.
+inline std::uint64_t Near(std::uint64_t word, std::uint64_t spread) {
+    const std::uint64_t t = word ^ spread;
+    return (t - kOnes) & ~t;
+}
+
+// The first `bytes` bytes of a word (1 to 8).
+inline std::uint64_t FirstBytes(std::size_t bytes) {
+    return ~std::uint64_t{0} >> (64 - 8 * bytes);
+}
+
+// Splits one record into fields by the rule of QuoteScanner in one pass over its bytes, which
+// also tells whether they are ASCII and hold control characters. Outside quotes it goes eight
+// bytes at a time: each word's delimiters, line ends and quotes found at once, then taken in
+// order; quoted text is jumped over with memchr.
 class RecordSplitter {
 public:
     RecordSplitter(std::string_view bytes, char delimiter, bool atEnd, ScannedRecord &record)
         : record_(record),
-          stops_(StopTable(delimiter)),
           begin_(bytes.data()),
           end_(bytes.data() + bytes.size()),
           at_(begin_),
           delimiter_(delimiter),
+          delimiters_(kOnes * static_cast<unsigned char>(delimiter)),
           atEnd_(atEnd) {}
 
     // False when the record reaches the end of the bytes and more input may follow.
@@ -122,23 +106,45 @@ private:
 
     // The common path in one piece, as if written in one function.
     [[gnu::always_inline]] Next QuotedField(bool keep);
-    [[gnu::always_inline]] void UnquotedField(bool keep);
+    [[gnu::always_inline]] Next UnquotedFields();
     [[gnu::always_inline]] Next AfterField();
     [[gnu::always_inline]] Next InputEnds();
+    [[gnu::always_inline]] bool Keep(const char *field);
     [[gnu::noinline]] void TextAfterQuote(std::string_view &field);
     [[gnu::noinline]] void MakeUnquotedRoom();
     [[gnu::noinline]] void NoteProblem(RecordProblem problem, const char *where, int lineEnds);
     bool StopsField(const char *c) const { return *c == delimiter_ || IsLineEnd(*c); }
+    // The record's bytes looked at for their kind: the bytes of `word` that `mask` keeps (their
+    // borrows run upwards only, from bytes that are controls themselves), or a run of bytes.
+    void LookAtWord(std::uint64_t word, std::uint64_t mask) {
+        high_ |= word & mask;
+        low_ |= ((word - 0x20 * kOnes) | ((word & ~kHighs) + kOnes)) & ~word & mask;
+    }
+    void LookAtRun(const char *from, const char *to);
 
     ScannedRecord &record_;
-    const std::array<bool, 256> &stops_;
     const char *const begin_;
     const char *const end_;
     const char *at_;
     const char delimiter_;
+    const std::uint64_t delimiters_;
     const bool atEnd_;
     bool unquotedReady_ = false;
+    std::uint64_t high_ = 0, low_ = 0;
 };
+
+void RecordSplitter::LookAtRun(const char *from, const char *to) {
+    for (; to - from >= 8; from += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from, 8);
+        LookAtWord(word, ~std::uint64_t{0});
+    }
+    if (to > from) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, from, to - from);
+        LookAtWord(word, FirstBytes(to - from));
+    }
+}
 
 void RecordSplitter::NoteProblem(RecordProblem problem, const char *where, int lineEnds) {
     if (record_.problem == RecordProblem::kNone) {
@@ -160,6 +166,15 @@ void RecordSplitter::MakeUnquotedRoom() {
     }
 }
 
+// Whether the field that begins at `field` is kept: beyond kMaxFields it is not, a problem.
+inline bool RecordSplitter::Keep(const char *field) {
+    if (record_.fields.size() < kMaxFields) {
+        return true;
+    }
+    NoteProblem(RecordProblem::kTooManyFields, field, record_.lineEnds);
+    return false;
+}
+
 bool RecordSplitter::Split() {
     record_.fields.clear();
     record_.unquoted.clear();
@@ -168,22 +183,13 @@ bool RecordSplitter::Split() {
     record_.problem = RecordProblem::kNone;
     record_.problemOffset = 0;
     record_.problemLineEnds = 0;
-    while (true) {
-        const bool keep = record_.fields.size() < kMaxFields;
-        if (!keep) {
-            NoteProblem(RecordProblem::kTooManyFields, at_, record_.lineEnds);
-        }
-        Next next;
-        if (at_ < end_ && *at_ == '"') {
-            next = QuotedField(keep);
-        } else {
-            UnquotedField(keep);
-            next = AfterField();
-        }
-        if (next != Next::kField) {
-            return next == Next::kDone;
-        }
-    }
+    Next next;
+    do {
+        next = at_ < end_ && *at_ == '"' ? QuotedField(Keep(at_)) : UnquotedFields();
+    } while (next == Next::kField);
+    record_.ascii = (high_ & kHighs) == 0;
+    record_.controls = (low_ & kHighs) != 0;
+    return next == Next::kDone;
 }
 
 inline RecordSplitter::Next RecordSplitter::InputEnds() {
@@ -209,7 +215,8 @@ inline RecordSplitter::Next RecordSplitter::QuotedField(bool keep) {
                 return Next::kIncomplete;
             }
             // The input ends inside quotes: that outweighs any other problem.
-            record_.lineEnds += CountLineEnds(text, end_, -1);
+            record_.lineEnds += CountLineEndsFast(text, end_);
+            LookAtRun(content, end_);
             record_.problem = RecordProblem::kNone;
             NoteProblem(RecordProblem::kUnterminated, quote, quoteLineEnds);
             if (keep) {
@@ -221,7 +228,8 @@ inline RecordSplitter::Next RecordSplitter::QuotedField(bool keep) {
         if (closing + 1 == end_ && !atEnd_) {
             return Next::kIncomplete;  // a doubled quote may go on in what follows
         }
-        record_.lineEnds += CountLineEnds(text, closing, '"');
+        // A CR just before the quote counts: no LF follows it.
+        record_.lineEnds += CountLineEndsFast(text, closing);
         if (closing + 1 < end_ && closing[1] == '"') {
             // A doubled quote: the text so far and one quote go to `unquoted`.
             MakeUnquotedRoom();
@@ -232,6 +240,7 @@ inline RecordSplitter::Next RecordSplitter::QuotedField(bool keep) {
             text = closing + 2;
             continue;
         }
+        LookAtRun(content, closing);
         std::string_view field;
         if (unquotedStart == std::string::npos) {
             field = {content, static_cast<std::size_t>(closing - content)};
@@ -257,6 +266,7 @@ void RecordSplitter::TextAfterQuote(std::string_view &field) {
     while (at_ < end_ && !StopsField(at_)) {
         ++at_;
     }
+    LookAtRun(rest, at_);
     MakeUnquotedRoom();
     const std::size_t start = record_.unquoted.size();
     record_.unquoted.append(field);
@@ -264,21 +274,61 @@ void RecordSplitter::TextAfterQuote(std::string_view &field) {
     field = std::string_view(record_.unquoted).substr(start);
 }
 
-// To the delimiter or line end; a quote here is a problem, kept as an ordinary character.
-inline void RecordSplitter::UnquotedField(bool keep) {
-    const char *const start = at_;
-    const char *c = start;
-    for (; c < end_; ++c) {
-        if (stops_[static_cast<unsigned char>(*c)]) {
-            if (*c != '"') {
-                break;
-            }
-            NoteProblem(RecordProblem::kQuoteInside, c, record_.lineEnds);
+// Fields without quotes from at_, up to the record's end or to a field that begins with a quote
+// (kField, at_ on its quote). A quote inside a field is a problem, kept as an ordinary byte.
+inline RecordSplitter::Next RecordSplitter::UnquotedFields() {
+    constexpr std::uint64_t kFeeds = kOnes * '\n', kReturns = kOnes * '\r', kQuotes = kOnes * '"';
+    const char *field = at_;
+    bool keep = Keep(field);
+    for (const char *c = at_;; c += 8) {
+        const std::size_t left = end_ - c;
+        std::uint64_t word = 0, mask = ~std::uint64_t{0};
+        if (left >= 8) {
+            std::memcpy(&word, c, 8);
+        } else if (left > 0) {
+            std::memcpy(&word, c, left);
+            mask = FirstBytes(left);
+        } else {
+            mask = 0;
         }
-    }
-    at_ = c;
-    if (keep) {
-        record_.fields.emplace_back(start, c - start);
+        std::uint64_t stops = (Near(word, delimiters_) | Near(word, kFeeds) | Near(word, kReturns) |
+                               Near(word, kQuotes)) &
+                              mask & kHighs;
+        for (; stops != 0; stops &= stops - 1) {
+            const char *const stop = c + (__builtin_ctzll(stops) >> 3);
+            const char byte = *stop;
+            if (byte == delimiter_) {
+                if (keep) {
+                    record_.fields.emplace_back(field, stop - field);
+                }
+                field = stop + 1;
+                if (field < end_ && *field == '"') {
+                    LookAtWord(word, FirstBytes(field - c));
+                    at_ = field;
+                    return Next::kField;
+                }
+                keep = Keep(field);
+            } else if (byte == '"') {
+                NoteProblem(RecordProblem::kQuoteInside, stop, record_.lineEnds);
+            } else if (IsLineEnd(byte)) {
+                if (stop > c) {
+                    LookAtWord(word, FirstBytes(stop - c));
+                }
+                if (keep) {
+                    record_.fields.emplace_back(field, stop - field);
+                }
+                at_ = stop;
+                return AfterField();
+            }
+        }
+        LookAtWord(word, mask);
+        if (left <= 8) {
+            if (keep) {
+                record_.fields.emplace_back(field, end_ - field);
+            }
+            at_ = end_;
+            return InputEnds();
+        }
     }
 }
 
