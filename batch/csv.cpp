@@ -96,6 +96,7 @@ public:
           at_(begin_),
           delimiter_(delimiter),
           delimiters_(kOnes * static_cast<unsigned char>(delimiter)),
+          tabs_(delimiter == '\t'),
           atEnd_(atEnd) {}
 
     // False when the record reaches the end of the bytes and more input may follow.
@@ -114,11 +115,24 @@ private:
     [[gnu::noinline]] void MakeUnquotedRoom();
     [[gnu::noinline]] void NoteProblem(RecordProblem problem, const char *where, int lineEnds);
     bool StopsField(const char *c) const { return *c == delimiter_ || IsLineEnd(*c); }
-    // The record's bytes looked at for their kind: the bytes of `word` that `mask` keeps (their
+    // The fields' bytes looked at for their kind: the bytes of `word` that `mask` keeps (their
     // borrows run upwards only, from bytes that are controls themselves), or a run of bytes.
     void LookAtWord(std::uint64_t word, std::uint64_t mask) {
         high_ |= word & mask;
         low_ |= ((word - 0x20 * kOnes) | ((word & ~kHighs) + kOnes)) & ~word & mask;
+    }
+    // A word of unquoted fields, their delimiters left out where they are tabs: spaces in their
+    // place, so that no borrow runs from them either.
+    void LookAtFields(std::uint64_t word, std::uint64_t mask) {
+        if (tabs_) {
+            // Exactly the bytes equal to the delimiter: a zero byte of `t` alone keeps its top
+            // bit clear below.
+            const std::uint64_t t = word ^ delimiters_;
+            const std::uint64_t tabs = ~(((t & ~kHighs) + ~kHighs) | t | ~kHighs) & kHighs;
+            const std::uint64_t bytes = (tabs >> 7) * 0xFF;
+            word = (word & ~bytes) | (bytes & (kOnes * ' '));
+        }
+        LookAtWord(word, mask);
     }
     void LookAtRun(const char *from, const char *to);
 
@@ -128,6 +142,7 @@ private:
     const char *at_;
     const char delimiter_;
     const std::uint64_t delimiters_;
+    const bool tabs_;  // the delimiter is a control character
     const bool atEnd_;
     bool unquotedReady_ = false;
     std::uint64_t high_ = 0, low_ = 0;
@@ -303,7 +318,7 @@ inline RecordSplitter::Next RecordSplitter::UnquotedFields() {
                 }
                 field = stop + 1;
                 if (field < end_ && *field == '"') {
-                    LookAtWord(word, FirstBytes(field - c));
+                    LookAtFields(word, FirstBytes(field - c));
                     at_ = field;
                     return Next::kField;
                 }
@@ -312,7 +327,7 @@ inline RecordSplitter::Next RecordSplitter::UnquotedFields() {
                 NoteProblem(RecordProblem::kQuoteInside, stop, record_.lineEnds);
             } else if (IsLineEnd(byte)) {
                 if (stop > c) {
-                    LookAtWord(word, FirstBytes(stop - c));
+                    LookAtFields(word, FirstBytes(stop - c));
                 }
                 if (keep) {
                     record_.fields.emplace_back(field, stop - field);
@@ -321,7 +336,7 @@ inline RecordSplitter::Next RecordSplitter::UnquotedFields() {
                 return AfterField();
             }
         }
-        LookAtWord(word, mask);
+        LookAtFields(word, mask);
         if (left <= 8) {
             if (keep) {
                 record_.fields.emplace_back(field, end_ - field);
