@@ -117,13 +117,15 @@ private:
     bool StopsField(const char *c) const { return *c == delimiter_ || IsLineEnd(*c); }
     // The fields' bytes looked at for their kind: the bytes of `word` that `mask` keeps (their
     // borrows run upwards only, from bytes that are controls themselves), or a run of bytes.
-    void LookAtWord(std::uint64_t word, std::uint64_t mask) {
-        high_ |= word & mask;
-        low_ |= ((word - 0x20 * kOnes) | ((word & ~kHighs) + kOnes)) & ~word & mask;
+    static void LookAtWord(std::uint64_t word, std::uint64_t mask, std::uint64_t &high,
+                           std::uint64_t &low) {
+        high |= word & mask;
+        low |= ((word - 0x20 * kOnes) | ((word & ~kHighs) + kOnes)) & ~word & mask;
     }
     // A word of unquoted fields, their delimiters left out where they are tabs: spaces in their
     // place, so that no borrow runs from them either.
-    void LookAtFields(std::uint64_t word, std::uint64_t mask) {
+    void LookAtFields(std::uint64_t word, std::uint64_t mask, std::uint64_t &high,
+                      std::uint64_t &low) const {
         if (tabs_) {
             // Exactly the bytes equal to the delimiter: a zero byte of `t` alone keeps its top
             // bit clear below.
@@ -132,7 +134,7 @@ private:
             const std::uint64_t bytes = (tabs >> 7) * 0xFF;
             word = (word & ~bytes) | (bytes & (kOnes * ' '));
         }
-        LookAtWord(word, mask);
+        LookAtWord(word, mask, high, low);
     }
     void LookAtRun(const char *from, const char *to);
 
@@ -152,12 +154,12 @@ void RecordSplitter::LookAtRun(const char *from, const char *to) {
     for (; to - from >= 8; from += 8) {
         std::uint64_t word;
         std::memcpy(&word, from, 8);
-        LookAtWord(word, ~std::uint64_t{0});
+        LookAtWord(word, ~std::uint64_t{0}, high_, low_);
     }
     if (to > from) {
         std::uint64_t word = 0;
         std::memcpy(&word, from, to - from);
-        LookAtWord(word, FirstBytes(to - from));
+        LookAtWord(word, FirstBytes(to - from), high_, low_);
     }
 }
 
@@ -293,10 +295,21 @@ void RecordSplitter::TextAfterQuote(std::string_view &field) {
 // (kField, at_ on its quote). A quote inside a field is a problem, kept as an ordinary byte.
 inline RecordSplitter::Next RecordSplitter::UnquotedFields() {
     constexpr std::uint64_t kFeeds = kOnes * '\n', kReturns = kOnes * '\r', kQuotes = kOnes * '"';
+    // The members in locals: the fields' stores could otherwise change them for the compiler.
+    const char *const end = end_;
+    const char delimiter = delimiter_;
+    const std::uint64_t delimiters = delimiters_;
+    std::vector<std::string_view> &fields = record_.fields;
+    std::uint64_t high = 0, low = 0;
+    const auto look = [&](std::uint64_t word, std::uint64_t mask) {
+        LookAtFields(word, mask, high, low);
+        high_ |= high;
+        low_ |= low;
+    };
     const char *field = at_;
     bool keep = Keep(field);
     for (const char *c = at_;; c += 8) {
-        const std::size_t left = end_ - c;
+        const std::size_t left = end - c;
         std::uint64_t word = 0, mask = ~std::uint64_t{0};
         if (left >= 8) {
             std::memcpy(&word, c, 8);
@@ -306,19 +319,19 @@ inline RecordSplitter::Next RecordSplitter::UnquotedFields() {
         } else {
             mask = 0;
         }
-        std::uint64_t stops = (Near(word, delimiters_) | Near(word, kFeeds) | Near(word, kReturns) |
+        std::uint64_t stops = (Near(word, delimiters) | Near(word, kFeeds) | Near(word, kReturns) |
                                Near(word, kQuotes)) &
                               mask & kHighs;
         for (; stops != 0; stops &= stops - 1) {
             const char *const stop = c + (__builtin_ctzll(stops) >> 3);
             const char byte = *stop;
-            if (byte == delimiter_) {
+            if (byte == delimiter) {
                 if (keep) {
-                    record_.fields.emplace_back(field, stop - field);
+                    fields.emplace_back(field, stop - field);
                 }
                 field = stop + 1;
-                if (field < end_ && *field == '"') {
-                    LookAtFields(word, FirstBytes(field - c));
+                if (field < end && *field == '"') {
+                    look(word, FirstBytes(field - c));
                     at_ = field;
                     return Next::kField;
                 }
@@ -326,24 +339,23 @@ inline RecordSplitter::Next RecordSplitter::UnquotedFields() {
             } else if (byte == '"') {
                 NoteProblem(RecordProblem::kQuoteInside, stop, record_.lineEnds);
             } else if (IsLineEnd(byte)) {
-                if (stop > c) {
-                    LookAtFields(word, FirstBytes(stop - c));
-                }
+                look(word, stop > c ? FirstBytes(stop - c) : 0);
                 if (keep) {
-                    record_.fields.emplace_back(field, stop - field);
+                    fields.emplace_back(field, stop - field);
                 }
                 at_ = stop;
                 return AfterField();
             }
         }
-        LookAtFields(word, mask);
         if (left <= 8) {
+            look(word, mask);
             if (keep) {
-                record_.fields.emplace_back(field, end_ - field);
+                fields.emplace_back(field, end - field);
             }
-            at_ = end_;
+            at_ = end;
             return InputEnds();
         }
+        LookAtFields(word, mask, high, low);
     }
 }
 
