@@ -219,7 +219,10 @@ inline RecordSplitter::Next RecordSplitter::InputEnds() {
 
 // From the opening quote to the end of the field; the doubled quotes undone into `unquoted`.
 inline RecordSplitter::Next RecordSplitter::QuotedField(bool keep) {
-    record_.quoted = true;
+    if (!record_.quoted) {
+        record_.quoted = true;
+        record_.firstQuoted = record_.fields.size();
+    }
     const char *const quote = at_;
     const int quoteLineEnds = record_.lineEnds;
     const char *const content = quote + 1;

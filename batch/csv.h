@@ -37,10 +37,11 @@ enum class RecordProblem {
 // a quoted field that held doubled quotes.
 struct ScannedRecord {
     std::vector<std::string_view> fields;
-    std::string unquoted;    // room for the fields whose doubled quotes were undone
-    std::size_t length = 0;  // bytes of the record, its line end included
-    int lineEnds = 0;        // line ends passed, those inside quotes and the record's own
-    bool quoted = false;     // some field was in quotes
+    std::string unquoted;         // room for the fields whose doubled quotes were undone
+    std::size_t length = 0;       // bytes of the record, its line end included
+    int lineEnds = 0;             // line ends passed, those inside quotes and the record's own
+    bool quoted = false;          // some field was in quotes
+    std::size_t firstQuoted = 0;  // then the first of them
     // The bytes of the record before its line end: all ASCII, or some a C0 control character
     // (line breaks in quotes and a tab delimiter among them) or DEL.
     bool ascii = true;
