@@ -2,7 +2,7 @@
 #include "csv.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -70,6 +70,8 @@ QuoteState NextState(QuoteState state, char c, char delimiter) {
 }
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+// Eight bytes read into a word: its first byte is its lowest, on every machine the tool is for.
+static_assert(std::endian::native == std::endian::little);
 
 // The top bit of each byte of `word` that equals the byte of `spread` (kOnes times it), and
 // perhaps of a byte just above one that does (a borrow): the caller looks at the byte itself.
@@ -326,7 +328,7 @@ inline RecordSplitter::Next RecordSplitter::UnquotedFields() {
                                Near(word, kQuotes)) &
                               mask & kHighs;
         for (; stops != 0; stops &= stops - 1) {
-            const char *const stop = c + (__builtin_ctzll(stops) >> 3);
+            const char *const stop = c + (std::countr_zero(stops) >> 3);
             const char byte = *stop;
             if (byte == delimiter) {
                 if (keep) {
