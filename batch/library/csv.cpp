@@ -2,7 +2,7 @@
 #include "csv.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -14,38 +14,6 @@ namespace tributello::batch {
 namespace {
 
 constexpr std::size_t kBlockSize = 1 << 16;
-
-// The bytes that end an unquoted field, or are a problem inside one, for one delimiter; made
-// once per thread for the delimiter in use.
-const std::array<bool, 256> &StopTable(char delimiter) {
-    thread_local std::array<bool, 256> table{};
-    thread_local int made = -1;
-    if (made != static_cast<unsigned char>(delimiter)) {
-        table.fill(false);
-        for (const char c : {delimiter, '\n', '\r', '"'}) {
-            table[static_cast<unsigned char>(c)] = true;
-        }
-        made = static_cast<unsigned char>(delimiter);
-    }
-    return table;
-}
-
-// Line ends inside [begin, end): LF, CRLF (once) and a lone CR. A CR as the last byte counts
-// when `next` (the byte after `end`, or -1) is not an LF.
-int CountLineEnds(const char *begin, const char *end, int next) {
-    int count = 0;
-    for (const char *c = begin; c < end; ++c) {
-        if (*c == '\n') {
-            ++count;
-        } else if (*c == '\r') {
-            const int after = c + 1 < end ? static_cast<unsigned char>(c[1]) : next;
-            if (after != '\n') {
-                ++count;
-            }
-        }
-    }
-    return count;
-}
 
 // The LFs of [begin, end), eight bytes at a time: a byte equal to LF becomes zero after the
 // exclusive or, and each zero byte sets exactly its own top bit below.
@@ -101,17 +69,36 @@ QuoteState NextState(QuoteState state, char c, char delimiter) {
     return state;
 }
 
-// Splits one record into fields by the rule of QuoteScanner, a field at a time, the bytes without
-// quotes jumped over with memchr and a table of the bytes that stop a field.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+// Eight bytes read into a word: its first byte is its lowest, on every machine the tool is for.
+static_assert(std::endian::native == std::endian::little);
+
+// The top bit of each byte of `word` that equals the byte of `spread` (kOnes times it), and
+// perhaps of a byte just above one that does (a borrow): the caller looks at the byte itself.
+inline std::uint64_t Near(std::uint64_t word, std::uint64_t spread) {
+    const std::uint64_t t = word ^ spread;
+    return (t - kOnes) & ~t;
+}
+
+// The first `bytes` bytes of a word (1 to 8).
+inline std::uint64_t FirstBytes(std::size_t bytes) {
+    return ~std::uint64_t{0} >> (64 - 8 * bytes);
+}
+
+// Splits one record into fields by the rule of QuoteScanner in one pass over its bytes, which
+// also tells whether they are ASCII and hold control characters. Outside quotes it goes eight
+// bytes at a time: each word's delimiters, line ends and quotes found at once, then taken in
+// order; quoted text is jumped over with memchr.
 class RecordSplitter {
 public:
     RecordSplitter(std::string_view bytes, char delimiter, bool atEnd, ScannedRecord &record)
         : record_(record),
-          stops_(StopTable(delimiter)),
           begin_(bytes.data()),
           end_(bytes.data() + bytes.size()),
           at_(begin_),
           delimiter_(delimiter),
+          delimiters_(kOnes * static_cast<unsigned char>(delimiter)),
+          tabs_(delimiter == '\t'),
           atEnd_(atEnd) {}
 
     // False when the record reaches the end of the bytes and more input may follow.
@@ -122,23 +109,61 @@ private:
 
     // The common path in one piece, as if written in one function.
     [[gnu::always_inline]] Next QuotedField(bool keep);
-    [[gnu::always_inline]] void UnquotedField(bool keep);
+    [[gnu::always_inline]] Next UnquotedFields();
     [[gnu::always_inline]] Next AfterField();
     [[gnu::always_inline]] Next InputEnds();
+    [[gnu::always_inline]] bool Keep(const char *field);
     [[gnu::noinline]] void TextAfterQuote(std::string_view &field);
     [[gnu::noinline]] void MakeUnquotedRoom();
     [[gnu::noinline]] void NoteProblem(RecordProblem problem, const char *where, int lineEnds);
     bool StopsField(const char *c) const { return *c == delimiter_ || IsLineEnd(*c); }
+    // The fields' bytes looked at for their kind: the bytes of `word` that `mask` keeps (their
+    // borrows run upwards only, from bytes that are controls themselves), or a run of bytes.
+    static void LookAtWord(std::uint64_t word, std::uint64_t mask, std::uint64_t &high,
+                           std::uint64_t &low) {
+        high |= word & mask;
+        low |= ((word - 0x20 * kOnes) | ((word & ~kHighs) + kOnes)) & ~word & mask;
+    }
+    // A word of unquoted fields, their delimiters left out where they are tabs: spaces in their
+    // place, so that no borrow runs from them either.
+    void LookAtFields(std::uint64_t word, std::uint64_t mask, std::uint64_t &high,
+                      std::uint64_t &low) const {
+        if (tabs_) {
+            // Exactly the bytes equal to the delimiter: a zero byte of `t` alone keeps its top
+            // bit clear below.
+            const std::uint64_t t = word ^ delimiters_;
+            const std::uint64_t tabs = ~(((t & ~kHighs) + ~kHighs) | t | ~kHighs) & kHighs;
+            const std::uint64_t bytes = (tabs >> 7) * 0xFF;
+            word = (word & ~bytes) | (bytes & (kOnes * ' '));
+        }
+        LookAtWord(word, mask, high, low);
+    }
+    void LookAtRun(const char *from, const char *to);
 
     ScannedRecord &record_;
-    const std::array<bool, 256> &stops_;
     const char *const begin_;
     const char *const end_;
     const char *at_;
     const char delimiter_;
+    const std::uint64_t delimiters_;
+    const bool tabs_;  // the delimiter is a control character
     const bool atEnd_;
     bool unquotedReady_ = false;
+    std::uint64_t high_ = 0, low_ = 0;
 };
+
+void RecordSplitter::LookAtRun(const char *from, const char *to) {
+    for (; to - from >= 8; from += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from, 8);
+        LookAtWord(word, ~std::uint64_t{0}, high_, low_);
+    }
+    if (to > from) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, from, to - from);
+        LookAtWord(word, FirstBytes(to - from), high_, low_);
+    }
+}
 
 void RecordSplitter::NoteProblem(RecordProblem problem, const char *where, int lineEnds) {
     if (record_.problem == RecordProblem::kNone) {
@@ -160,6 +185,15 @@ void RecordSplitter::MakeUnquotedRoom() {
     }
 }
 
+// Whether the field that begins at `field` is kept: beyond kMaxFields it is not, a problem.
+inline bool RecordSplitter::Keep(const char *field) {
+    if (record_.fields.size() < kMaxFields) {
+        return true;
+    }
+    NoteProblem(RecordProblem::kTooManyFields, field, record_.lineEnds);
+    return false;
+}
+
 bool RecordSplitter::Split() {
     record_.fields.clear();
     record_.unquoted.clear();
@@ -168,22 +202,13 @@ bool RecordSplitter::Split() {
     record_.problem = RecordProblem::kNone;
     record_.problemOffset = 0;
     record_.problemLineEnds = 0;
-    while (true) {
-        const bool keep = record_.fields.size() < kMaxFields;
-        if (!keep) {
-            NoteProblem(RecordProblem::kTooManyFields, at_, record_.lineEnds);
-        }
-        Next next;
-        if (at_ < end_ && *at_ == '"') {
-            next = QuotedField(keep);
-        } else {
-            UnquotedField(keep);
-            next = AfterField();
-        }
-        if (next != Next::kField) {
-            return next == Next::kDone;
-        }
-    }
+    Next next;
+    do {
+        next = at_ < end_ && *at_ == '"' ? QuotedField(Keep(at_)) : UnquotedFields();
+    } while (next == Next::kField);
+    record_.ascii = (high_ & kHighs) == 0;
+    record_.controls = (low_ & kHighs) != 0;
+    return next == Next::kDone;
 }
 
 inline RecordSplitter::Next RecordSplitter::InputEnds() {
@@ -196,7 +221,10 @@ inline RecordSplitter::Next RecordSplitter::InputEnds() {
 
 // From the opening quote to the end of the field; the doubled quotes undone into `unquoted`.
 inline RecordSplitter::Next RecordSplitter::QuotedField(bool keep) {
-    record_.quoted = true;
+    if (!record_.quoted) {
+        record_.quoted = true;
+        record_.firstQuoted = record_.fields.size();
+    }
     const char *const quote = at_;
     const int quoteLineEnds = record_.lineEnds;
     const char *const content = quote + 1;
@@ -209,7 +237,8 @@ inline RecordSplitter::Next RecordSplitter::QuotedField(bool keep) {
                 return Next::kIncomplete;
             }
             // The input ends inside quotes: that outweighs any other problem.
-            record_.lineEnds += CountLineEnds(text, end_, -1);
+            record_.lineEnds += CountLineEndsFast(text, end_);
+            LookAtRun(content, end_);
             record_.problem = RecordProblem::kNone;
             NoteProblem(RecordProblem::kUnterminated, quote, quoteLineEnds);
             if (keep) {
@@ -221,7 +250,8 @@ inline RecordSplitter::Next RecordSplitter::QuotedField(bool keep) {
         if (closing + 1 == end_ && !atEnd_) {
             return Next::kIncomplete;  // a doubled quote may go on in what follows
         }
-        record_.lineEnds += CountLineEnds(text, closing, '"');
+        // A CR just before the quote counts: no LF follows it.
+        record_.lineEnds += CountLineEndsFast(text, closing);
         if (closing + 1 < end_ && closing[1] == '"') {
             // A doubled quote: the text so far and one quote go to `unquoted`.
             MakeUnquotedRoom();
@@ -232,6 +262,7 @@ inline RecordSplitter::Next RecordSplitter::QuotedField(bool keep) {
             text = closing + 2;
             continue;
         }
+        LookAtRun(content, closing);
         std::string_view field;
         if (unquotedStart == std::string::npos) {
             field = {content, static_cast<std::size_t>(closing - content)};
@@ -257,6 +288,7 @@ void RecordSplitter::TextAfterQuote(std::string_view &field) {
     while (at_ < end_ && !StopsField(at_)) {
         ++at_;
     }
+    LookAtRun(rest, at_);
     MakeUnquotedRoom();
     const std::size_t start = record_.unquoted.size();
     record_.unquoted.append(field);
@@ -264,21 +296,71 @@ void RecordSplitter::TextAfterQuote(std::string_view &field) {
     field = std::string_view(record_.unquoted).substr(start);
 }
 
-// To the delimiter or line end; a quote here is a problem, kept as an ordinary character.
-inline void RecordSplitter::UnquotedField(bool keep) {
-    const char *const start = at_;
-    const char *c = start;
-    for (; c < end_; ++c) {
-        if (stops_[static_cast<unsigned char>(*c)]) {
-            if (*c != '"') {
-                break;
-            }
-            NoteProblem(RecordProblem::kQuoteInside, c, record_.lineEnds);
+// Fields without quotes from at_, up to the record's end or to a field that begins with a quote
+// (kField, at_ on its quote). A quote inside a field is a problem, kept as an ordinary byte.
+inline RecordSplitter::Next RecordSplitter::UnquotedFields() {
+    constexpr std::uint64_t kFeeds = kOnes * '\n', kReturns = kOnes * '\r', kQuotes = kOnes * '"';
+    // The members in locals: the fields' stores could otherwise change them for the compiler.
+    const char *const end = end_;
+    const char delimiter = delimiter_;
+    const std::uint64_t delimiters = delimiters_;
+    std::vector<std::string_view> &fields = record_.fields;
+    std::uint64_t high = 0, low = 0;
+    const auto look = [&](std::uint64_t word, std::uint64_t mask) {
+        LookAtFields(word, mask, high, low);
+        high_ |= high;
+        low_ |= low;
+    };
+    const char *field = at_;
+    bool keep = Keep(field);
+    for (const char *c = at_;; c += 8) {
+        const std::size_t left = end - c;
+        std::uint64_t word = 0, mask = ~std::uint64_t{0};
+        if (left >= 8) {
+            std::memcpy(&word, c, 8);
+        } else if (left > 0) {
+            std::memcpy(&word, c, left);
+            mask = FirstBytes(left);
+        } else {
+            mask = 0;
         }
-    }
-    at_ = c;
-    if (keep) {
-        record_.fields.emplace_back(start, c - start);
+        std::uint64_t stops = (Near(word, delimiters) | Near(word, kFeeds) | Near(word, kReturns) |
+                               Near(word, kQuotes)) &
+                              mask & kHighs;
+        for (; stops != 0; stops &= stops - 1) {
+            const char *const stop = c + (std::countr_zero(stops) >> 3);
+            const char byte = *stop;
+            if (byte == delimiter) {
+                if (keep) {
+                    fields.emplace_back(field, stop - field);
+                }
+                field = stop + 1;
+                if (field < end && *field == '"') {
+                    look(word, FirstBytes(field - c));
+                    at_ = field;
+                    return Next::kField;
+                }
+                keep = Keep(field);
+            } else if (byte == '"') {
+                NoteProblem(RecordProblem::kQuoteInside, stop, record_.lineEnds);
+            } else if (IsLineEnd(byte)) {
+                look(word, stop > c ? FirstBytes(stop - c) : 0);
+                if (keep) {
+                    fields.emplace_back(field, stop - field);
+                }
+                at_ = stop;
+                return AfterField();
+            }
+        }
+        if (left <= 8) {
+            look(word, mask);
+            if (keep) {
+                fields.emplace_back(field, end - field);
+            }
+            at_ = end;
+            return InputEnds();
+        }
+        LookAtFields(word, mask, high, low);
     }
 }
 
@@ -358,18 +440,78 @@ ChunkScan ScanChunk(std::string_view bytes, char delimiter, QuoteState from) {
             last == end || end[-1] == delimiter ? QuoteState::kFieldStart : QuoteState::kUnquoted;
         return scan;
     }
-    QuoteScanner scanner(delimiter, from);
-    for (std::size_t at = 0;;) {
-        const std::size_t recordEnd = scanner.ToRecordEnd(bytes.substr(at));
-        if (recordEnd == std::string_view::npos) {
+    // With quotes: from quote to quote, the bytes between them jumped over (memchr). Only a
+    // quote changes whether a line end is outside quotes; the byte before it tells whether it
+    // stands at a field's start. The quoted runs are kept, to find the last line end outside
+    // them from the end.
+    scan.lineEnds = CountLineEndsFast(begin, end);
+    struct Run {
+        std::size_t open;   // the opening quote; kBefore for quotes open before the bytes
+        std::size_t close;  // the closing quote; the size of the bytes while they stay open
+    };
+    constexpr std::size_t kBefore = std::string_view::npos;
+    const std::size_t size = bytes.size();
+    thread_local std::vector<Run> runs;
+    runs.clear();
+    QuoteState state = from;
+    std::size_t at = 0;  // `state` holds before bytes[at]
+    if (state == QuoteState::kQuoted) {
+        runs.push_back({kBefore, size});
+    }
+    while (at < size) {
+        const auto *found = static_cast<const char *>(std::memchr(begin + at, '"', size - at));
+        if (state == QuoteState::kQuoted) {
+            if (found == nullptr) {
+                break;
+            }
+            const std::size_t quote = found - begin;
+            if (quote + 1 < size && bytes[quote + 1] == '"') {
+                at = quote + 2;  // a doubled quote
+                continue;
+            }
+            runs.back().close = quote;
+            state = QuoteState::kQuoteInQuoted;
+            at = quote + 1;
+            continue;
+        }
+        const auto settled = [&](char c) {
+            return IsLineEnd(c) || c == delimiter ? QuoteState::kFieldStart : QuoteState::kUnquoted;
+        };
+        if (found == nullptr) {
+            state = settled(end[-1]);
             break;
         }
-        at += recordEnd;
-        scan.lastEnd = at;
-        scan.lineEndsToLast = scanner.LineEnds();
+        const std::size_t quote = found - begin;
+        if (quote > at) {
+            state = settled(bytes[quote - 1]);
+        }
+        at = quote + 1;
+        if (state == QuoteState::kUnquoted) {
+            continue;  // a quote inside a field: an ordinary byte here
+        }
+        // At a field's start a quote opens quotes. Just after a closing quote (only where the
+        // bytes begin: elsewhere the byte after one is looked at above) it is a doubled one,
+        // and the quotes open before the bytes go on.
+        runs.push_back({state == QuoteState::kQuoteInQuoted ? kBefore : quote, size});
+        state = QuoteState::kQuoted;
     }
-    scan.lineEnds = scanner.LineEnds();
-    scan.to = scanner.State();
+    scan.to = state;
+    // The last line end outside the quoted runs, looked for from the end.
+    std::size_t outside = size;  // the end of the bytes outside quotes being looked at
+    for (std::size_t r = runs.size();; --r) {
+        const std::size_t start = r == 0 ? 0 : std::min(runs[r - 1].close + 1, size);
+        for (std::size_t b = outside; b > start; --b) {
+            if (IsLineEnd(bytes[b - 1])) {
+                scan.lastEnd = b;
+                scan.lineEndsToLast = scan.lineEnds - CountLineEndsFast(begin + b, end);
+                return scan;
+            }
+        }
+        if (r == 0 || runs[r - 1].open == kBefore) {
+            break;
+        }
+        outside = runs[r - 1].open;
+    }
     return scan;
 }
 

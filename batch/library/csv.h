@@ -3,7 +3,8 @@
 // quotes). A line ends with LF, CRLF or a lone CR, so that lists from every system read alike.
 //
 // One rule says where a record ends (QuoteScanner, byte by byte); ScanChunk finds the record
-// ends of a run of bytes faster by the same rule, ScanRecord splits one record into fields, and
+// ends of a run of bytes faster by the same rule, ScanRecord splits one record into fields in
+// the same pass that finds its end and looks at the kind of its bytes, and
 // CsvReader reads records one by one from a file, for the header and for the tools that want
 // records without the pipeline.
 #pragma once
@@ -36,10 +37,15 @@ enum class RecordProblem {
 // a quoted field that held doubled quotes.
 struct ScannedRecord {
     std::vector<std::string_view> fields;
-    std::string unquoted;    // room for the fields whose doubled quotes were undone
-    std::size_t length = 0;  // bytes of the record, its line end included
-    int lineEnds = 0;        // line ends passed, those inside quotes and the record's own
-    bool quoted = false;     // some field was in quotes
+    std::string unquoted;         // room for the fields whose doubled quotes were undone
+    std::size_t length = 0;       // bytes of the record, its line end included
+    int lineEnds = 0;             // line ends passed, those inside quotes and the record's own
+    bool quoted = false;          // some field was in quotes
+    std::size_t firstQuoted = 0;  // then the first of them
+    // The bytes of the record before its line end: all ASCII, or some a C0 control character
+    // (line breaks in quotes and a tab delimiter among them) or DEL.
+    bool ascii = true;
+    bool controls = false;
     RecordProblem problem = RecordProblem::kNone;
     std::size_t problemOffset = 0;  // where the problem lies, from the record's first byte
     int problemLineEnds = 0;        // line ends before it (for its line number)

@@ -149,6 +149,40 @@ std::size_t FirstInvalidByte(std::string_view text, Encoding encoding) {
     return std::string_view::npos;
 }
 
+bool ValidInEncoding(std::string_view text, Encoding encoding, bool &c1) {
+    c1 = false;
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size;) {
+        // Eight bytes of ASCII at a time.
+        if (size - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++i;
+        } else if (encoding == Encoding::kCp1252) {
+            if (IsUndefinedInCp1252(c)) {
+                return false;
+            }
+            ++i;
+        } else {
+            char32_t code = 0;
+            const std::size_t length = DecodeUtf8(text, i, code);
+            if (length == 0) {
+                return false;
+            }
+            c1 = c1 || code < 0xA0;
+            i += length;
+        }
+    }
+    return true;
+}
+
 bool HasControlCharacter(std::string_view text, Encoding encoding) {
     return tributello::HasControlCharacter(text, encoding == Encoding::kUtf8);
 }

@@ -53,6 +53,11 @@ void LookAt(std::string_view text, bool &ascii, bool &controls);
 // 0x9D); npos when there is none.
 std::size_t FirstInvalidByte(std::string_view text, Encoding encoding);
 
+// One look at the bytes of a whole record outside ASCII, instead of one a field: true when none
+// breaks `encoding` (FirstInvalidByte finds nothing in any of its fields), with `c1` telling
+// whether some is, in UTF-8, one of the control characters U+0080 to U+009F.
+bool ValidInEncoding(std::string_view text, Encoding encoding, bool &c1);
+
 // True when `text` (valid in `encoding`) holds a control character: a line break, a tab or any
 // other of U+0000 to U+001F, U+007F, and in UTF-8 U+0080 to U+009F.
 bool HasControlCharacter(std::string_view text, Encoding encoding);

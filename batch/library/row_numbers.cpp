@@ -21,6 +21,15 @@ bool NumberInCp1252(std::string &out, std::string_view text) {
     return AppendConverted(out, text, Encoding::kUtf8, Encoding::kCp1252);
 }
 
+// IsAscii written out for the short texts of numbers, in a row that is not all ASCII.
+inline bool NumberIsAscii(std::string_view text) {
+    unsigned char bits = 0;
+    for (const char c : text) {
+        bits |= static_cast<unsigned char>(c);
+    }
+    return bits < 0x80;
+}
+
 }  // namespace
 
 std::string_view RowStage::Text(const std::vector<std::string_view> &fields, int column) const {
@@ -42,7 +51,7 @@ std::string_view RowStage::InCp1252(std::string_view text, int column) {
 std::string_view RowStage::NumberText(const std::vector<std::string_view> &fields, int column,
                                       bool ascii) {
     const std::string_view t = Text(fields, column);
-    return ascii || IsAscii(t) ? t : InCp1252(t, column);
+    return ascii || NumberIsAscii(t) ? t : InCp1252(t, column);
 }
 
 CheckOutcome RowStage::Check(const std::vector<std::string_view> &fields, bool ascii,
@@ -50,7 +59,7 @@ CheckOutcome RowStage::Check(const std::vector<std::string_view> &fields, bool a
     auto number = [&](Column c) {
         // NumberText, written out for the common row.
         const std::string_view t = Text(fields, c);
-        return SpreadsheetNumber(ascii || IsAscii(t) ? t : InCp1252(t, c), context_.decimal,
+        return SpreadsheetNumber(ascii || NumberIsAscii(t) ? t : InCp1252(t, c), context_.decimal,
                                  context_.grouping, plain_[c]);
     };
     return CheckComputation(
@@ -130,7 +139,7 @@ bool RowStage::OtherSeparatorReads(const std::vector<std::string_view> &fields, 
     std::string plain[kNumericColumns];
     for (int c = 0; c < kNumericColumns; ++c) {
         const std::string_view t =
-            ascii || IsAscii(text(c)) ? text(c) : std::string_view(numbers_[c]);
+            ascii || NumberIsAscii(text(c)) ? text(c) : std::string_view(numbers_[c]);
         again[c] = SpreadsheetNumber(t, context_.otherSeparator, true, plain[c]);
     }
     const ComputeTexts other{again[0],

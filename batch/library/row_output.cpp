@@ -98,8 +98,18 @@ void RowStage::CsvRow(const ScannedRecord &record, std::string_view content, lon
         out.Write(content);
         out.Put(context_.delimiter);
     } else {
-        for (const std::string_view field : outputFields_) {
-            AppendField(out, field, context_.delimiter);
+        std::size_t i = 0;
+        if (context_.input == context_.output.encoding && record.firstQuoted > 0) {
+            // So do those before the first field in quotes, with their delimiters.
+            i = record.firstQuoted;
+            const std::string_view last = record.fields[i - 1];
+            const std::string_view before =
+                content.substr(0, last.data() + last.size() + 1 - content.data());
+            out.Room(before.size());
+            out.Write(before);
+        }
+        for (; i < outputFields_.size(); ++i) {
+            AppendField(out, outputFields_[i], context_.delimiter);
             out.Room(1);
             out.Put(context_.delimiter);
         }

@@ -79,15 +79,22 @@ void RowStage::Overlong(long line, BlockResult &result) {
                                                          bool &controls,
                                                          std::string_view &content) const {
     // Most rows are plain ASCII without control characters, with as many fields as the header,
-    // and need no look at each field (`controls` tells whether the names may need a look).
-    ascii = true;
-    controls = false;
+    // and need no look at each field (`controls` tells whether the names may need a look). The
+    // scan of the record told the kind of its bytes; those outside ASCII are checked here at
+    // once, and field by field only when they break the encoding, for the message.
+    ascii = record.ascii;
+    controls = record.controls;
     const std::string_view last = record.fields.back();
     content = bytes.substr(
         0, record.quoted ? bytes.size()
                          : static_cast<std::size_t>(last.data() + last.size() - bytes.data()));
-    LookAt(content, ascii, controls);
-    return record.length > kMaxRecordBytes || record.problem != RecordProblem::kNone || !ascii ||
+    bool valid = true;
+    if (!ascii) {
+        bool c1 = false;
+        valid = ValidInEncoding(content, context_.input, c1);
+        controls = controls || c1;
+    }
+    return record.length > kMaxRecordBytes || record.problem != RecordProblem::kNone || !valid ||
            record.fields.size() != context_.header.size();
 }
 
@@ -103,7 +110,7 @@ void RowStage::Row(const ScannedRecord &record, std::string_view bytes, long lin
         return;
     }
 
-    const CheckOutcome outcome = Check(fields, ascii, controls || !ascii);
+    const CheckOutcome outcome = Check(fields, ascii, controls);
     // Nothing told the separator: a number that reads both ways is not read. Such a number
     // either holds the separator or is not one with it ("12.345" with ",", thousands not grouped).
     if (context_.source == SeparatorSource::kSystem &&
@@ -145,7 +152,7 @@ SeparatorClue RowStage::ListClue(const ScannedRecord &record, std::string_view b
         }
     }
     // A name with a control character refuses the row for its text, as the shape does.
-    if (controls || !ascii) {
+    if (controls) {
         for (const Column c : {kNome, kCognome, kCodiceFiscale}) {
             if (HasControlCharacter(Text(record.fields, c), context_.input)) {
                 return SeparatorClue::kNone;

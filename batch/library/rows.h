@@ -88,8 +88,9 @@ public:
 
 private:
     void Row(const ScannedRecord &record, std::string_view bytes, long line, BlockResult &result);
-    // The one look at a record's bytes: whether it is ASCII and holds control characters, its
-    // content without the line end, and whether it needs the checks of Malformed.
+    // What the scan of a record tells of its bytes (whether they are ASCII and hold control
+    // characters), with one check of those outside ASCII for the whole record; its content
+    // without the line end, and whether it needs the checks of Malformed.
     bool NeedsChecks(const ScannedRecord &record, std::string_view bytes, bool &ascii,
                      bool &controls, std::string_view &content) const;
     void Message(BlockResult &result, long line, long column, const std::string &text);

@@ -153,6 +153,169 @@ TEST(Csv, ChunkScanAgreesWithTheByteLoop) {
     }
 }
 
+// A record split as plainly as it can be, one byte after the other, by the same rule: its
+// fields (all of them, those past kMaxFields too), its first problem and the kind of the
+// fields' bytes as they stand in the record.
+struct PlainRecord {
+    std::vector<std::string> fields;
+    std::size_t length = 0;
+    int lineEnds = 0;
+    bool quoted = false;
+    bool ascii = true;
+    bool controls = false;
+    RecordProblem problem = RecordProblem::kNone;
+    std::size_t problemOffset = 0;
+    int problemLineEnds = 0;
+};
+
+PlainRecord SplitByteByByte(std::string_view bytes, char delimiter) {
+    PlainRecord r;
+    const std::size_t n = bytes.size();
+    auto note = [&](RecordProblem problem, std::size_t at, int lineEnds) {
+        if (r.problem == RecordProblem::kNone) {
+            r.problem = problem;
+            r.problemOffset = at;
+            r.problemLineEnds = lineEnds;
+        }
+    };
+    auto look = [&](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        r.ascii = r.ascii && byte < 0x80;
+        r.controls = r.controls || byte < 0x20 || byte == 0x7F;
+    };
+    auto stops = [&](char c) { return c == delimiter || c == '\n' || c == '\r'; };
+    std::size_t i = 0;
+    while (true) {
+        if (r.fields.size() >= kMaxFields) {
+            note(RecordProblem::kTooManyFields, i, r.lineEnds);
+        }
+        std::string field;
+        if (i < n && bytes[i] == '"') {
+            r.quoted = true;
+            const std::size_t quote = i;
+            const int quoteLineEnds = r.lineEnds;
+            for (++i;; ++i) {
+                if (i == n) {
+                    // The input ends inside quotes: the field is all that follows the quote.
+                    r.problem = RecordProblem::kNone;
+                    note(RecordProblem::kUnterminated, quote, quoteLineEnds);
+                    r.fields.emplace_back(bytes.substr(quote + 1));
+                    r.length = n;
+                    return r;
+                }
+                const char c = bytes[i];
+                if (c == '"') {
+                    if (i + 1 < n && bytes[i + 1] == '"') {
+                        look(c);
+                        look(c);
+                        field += c;
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                r.lineEnds += c == '\n' || (c == '\r' && (i + 1 == n || bytes[i + 1] != '\n'));
+                look(c);
+                field += c;
+            }
+            if (i < n && !stops(bytes[i])) {
+                note(RecordProblem::kTextAfterQuote, i, r.lineEnds);
+                for (; i < n && !stops(bytes[i]); ++i) {
+                    look(bytes[i]);
+                    field += bytes[i];
+                }
+            }
+        } else {
+            for (; i < n && !stops(bytes[i]); ++i) {
+                if (bytes[i] == '"') {
+                    note(RecordProblem::kQuoteInside, i, r.lineEnds);
+                }
+                look(bytes[i]);
+                field += bytes[i];
+            }
+        }
+        r.fields.push_back(field);
+        if (i == n) {
+            r.length = n;
+            return r;
+        }
+        if (bytes[i] == delimiter) {
+            ++i;
+            continue;
+        }
+        ++r.lineEnds;
+        i += bytes[i] == '\r' && i + 1 < n && bytes[i + 1] == '\n';
+        r.length = i + 1;
+        return r;
+    }
+}
+
+// The splitter against the byte loop: every record of `bytes`, the last one ended by the input.
+void CheckSplitAgainstByteLoop(std::string_view bytes, char delimiter) {
+    SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
+    ScannedRecord record;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::string_view rest = bytes.substr(at);
+        const PlainRecord r = SplitByteByByte(rest, delimiter);
+        ASSERT_TRUE(ScanRecord(rest, delimiter, true, record));
+        ASSERT_EQ(record.length, r.length);
+        const std::size_t kept = std::min(r.fields.size(), kMaxFields);
+        EXPECT_EQ(std::vector<std::string>(record.fields.begin(), record.fields.end()),
+                  std::vector<std::string>(r.fields.begin(), r.fields.begin() + kept));
+        EXPECT_EQ(record.lineEnds, r.lineEnds);
+        EXPECT_EQ(record.quoted, r.quoted);
+        EXPECT_EQ(record.ascii, r.ascii);
+        EXPECT_EQ(record.controls, r.controls);
+        EXPECT_EQ(record.problem, r.problem);
+        if (r.problem != RecordProblem::kNone) {
+            EXPECT_EQ(record.problemOffset, r.problemOffset);
+            EXPECT_EQ(record.problemLineEnds, r.problemLineEnds);
+        }
+        // Cut before its end (anywhere in a short one), the record is incomplete while more
+        // input may follow.
+        for (std::size_t cut = r.length < 40 ? 0 : at % r.length; cut < r.length; ++cut) {
+            EXPECT_FALSE(ScanRecord(rest.substr(0, cut), delimiter, false, record)) << cut;
+        }
+        at += r.length;
+    }
+}
+
+TEST(Csv, SplitAgreesWithTheByteLoop) {
+    std::mt19937 random(16);
+    // Delimiters, quotes, line ends, tabs and other controls, bytes outside ASCII, at every
+    // offset modulo 8 of the words.
+    const std::string_view alphabet = "ab;;,\t\"\"\n\r\x01\x7F\xC3\xA9\x80 ";
+    for (int i = 0; i < 20000; ++i) {
+        const std::string bytes = RandomBytes(random, alphabet, i % 10 == 0 ? 300 : 40);
+        CheckSplitAgainstByteLoop(bytes, i % 3 == 0 ? '\t' : i % 3 == 1 ? ',' : ';');
+    }
+    // Plain rows, with a quoted field or a problem here and there.
+    for (int i = 0; i < 2000; ++i) {
+        std::string bytes;
+        for (int row = 0; row < 5; ++row) {
+            for (int f = 0; f < 10; ++f) {
+                std::string field = RandomBytes(random, "abcdefgh0123,.", 12);
+                if (random() % 7 == 0) {
+                    field = "\"" + field + (random() % 2 ? "\n" : "\"\"") + "x\"";
+                }
+                if (random() % 50 == 0) {
+                    field.insert(random() % (field.size() + 1), 1, '"');
+                }
+                bytes += (f == 0 ? "" : ";") + field;
+            }
+            bytes += random() % 3 == 0 ? "\r\n" : "\n";
+        }
+        CheckSplitAgainstByteLoop(bytes, ';');
+    }
+    // Past the most fields kept: the first field left out is the problem.
+    std::string many;
+    for (std::size_t f = 0; f < kMaxFields + 3; ++f) {
+        many += f == 0 ? "a" : f == 7 ? ";\"q\nq\"" : ";a";
+    }
+    CheckSplitAgainstByteLoop(many + "\"\n", ';');
+}
+
 TEST(Csv, TheHeaderByTheSameRule) {
     struct Case {
         const char *bytes;

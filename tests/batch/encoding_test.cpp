@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "batch_support.h"
 
@@ -95,6 +98,57 @@ TEST(Encoding, ToldAlikeFromAnyPieces) {
             EXPECT_EQ(watch.Told(), c.told);
             watch.End();
             EXPECT_EQ(watch.Told(), c.told.value_or(c.atEnd));
+        }
+    }
+}
+
+// The check of a whole record's bytes against the checks of each field: it finds an invalid
+// byte where some field has one, and a control character where some field holds one.
+TEST(Encoding, ARecordCheckedAtOnceAsFieldByField) {
+    const std::string_view pieces[] = {"a",
+                                       "1,5",
+                                       " ",
+                                       "\xC3\xA8",
+                                       "\xE2\x82\xAC",
+                                       "\xF0\x9F\x98\x80",
+                                       "\xC2\x85",
+                                       "\xC2\x9F",
+                                       "\xC2\xA0",
+                                       "\x01",
+                                       "\x7F",
+                                       "\xC3",
+                                       "\xA8",
+                                       "\x80",
+                                       "\x81",
+                                       "\x9D",
+                                       "\xE2\x82",
+                                       "\xED\xA0\x80",
+                                       "\xC0\xAF",
+                                       "\xF5\x80\x80\x80"};
+    std::mt19937 random(17);
+    for (int i = 0; i < 20000; ++i) {
+        std::vector<std::string> fields(1 + random() % 4);
+        std::string record;
+        for (std::string &field : fields) {
+            for (std::size_t k = random() % 6; k > 0; --k) {
+                field += pieces[random() % std::size(pieces)];
+            }
+            record += (record.empty() ? "" : ";") + field;
+        }
+        for (const Encoding encoding : {Encoding::kUtf8, Encoding::kCp1252}) {
+            SCOPED_TRACE(testing::PrintToString(record));
+            bool valid = true, controls = false;
+            for (const std::string &field : fields) {
+                valid = valid && FirstInvalidByte(field, encoding) == std::string_view::npos;
+                controls = controls || HasControlCharacter(field, encoding);
+            }
+            bool c1 = true, ascii = true, c0 = false;
+            EXPECT_EQ(ValidInEncoding(record, encoding, c1), valid);
+            if (valid) {
+                LookAt(record, ascii, c0);
+                EXPECT_EQ(c1 || c0, controls);
+                EXPECT_TRUE(encoding == Encoding::kUtf8 || !c1);
+            }
         }
     }
 }

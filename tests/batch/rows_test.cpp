@@ -36,7 +36,8 @@ TEST(Rows, ControlCharactersInEveryColumn) {
             std::string list = header + lineEnd;
             std::vector<std::size_t> rowColumn;
             for (const std::size_t column : order) {
-                for (const char control : {'\x01', '\t', '\x1F', '\x7F'}) {
+                // C0, DEL and, in UTF-8, C1 (U+0085).
+                for (const char *control : {"\x01", "\t", "\x1F", "\x7F", "\xC2\x85"}) {
                     for (const int where : {0, 1, 2}) {  // start, middle, end of the field
                         for (const bool quoted : {false, true}) {
                             std::string row;
@@ -46,7 +47,7 @@ TEST(Rows, ControlCharactersInEveryColumn) {
                                     value.insert(where == 0   ? 0
                                                  : where == 1 ? value.size() / 2
                                                               : value.size(),
-                                                 1, control);
+                                                 control);
                                     value = quoted ? "\"" + value + "\"" : value;
                                 }
                                 row += (row.empty() ? "" : ";") + value;
