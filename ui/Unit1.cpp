@@ -105,6 +105,9 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
     FormCreate(this);
     // The clock stands in the window's first frame, not only from the first tick a second later.
     Timer1Timer(this);
+    // Fonts and texts set: the status lines are laid out before the first frame.
+    StatusBar1->LayOutNow();
+    StatusBar2->LayOutNow();
 }
 
 TForm1::~TForm1() {
