@@ -5,6 +5,7 @@
 // most runs of the program never print and never ding.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace tributello::platform {
@@ -38,5 +39,17 @@ private:
     void *handle_ = nullptr;
     std::string error_;
 };
+
+// The folder of the running program, from the kernel's own link to it; empty when it cannot be
+// read.
+std::string ProgramFolder();
+
+// One of the program's own shared objects, `file`, opened from beside the program: from
+// `installedFolder` (where the package installs it, relative to `programFolder`), else from
+// `programFolder` itself, where the build tree keeps it. Never from a path of the environment
+// or the working folder. When neither opens, the library is unusable with the reason of the
+// installed place.
+std::unique_ptr<OnDemandLibrary> OpenProgramModule(const std::string &programFolder,
+                                                   const char *installedFolder, const char *file);
 
 }  // namespace tributello::platform

@@ -23,9 +23,9 @@
 #include "errors.h"
 #include "messages.h"
 #include "pause.h"
+#include "print_module.h"
 #include "regional.h"
 #include "report.h"
-#include "report_printer.h"
 #include "shell.h"
 #include "sound.h"
 #include "window.h"
@@ -105,6 +105,9 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
     FormCreate(this);
     // The clock stands in the window's first frame, not only from the first tick a second later.
     Timer1Timer(this);
+    // Fonts and texts set: the status lines are laid out before the first frame.
+    StatusBar1->LayOutNow();
+    StatusBar2->LayOutNow();
 }
 
 TForm1::~TForm1() {
@@ -228,7 +231,7 @@ void TForm1::ChiudiBtnClick(QObject * /*Sender*/) {
 
 void TForm1::StampaBtnClick(QObject * /*Sender*/) {
     // The report area's lines as they stand; a printer error goes to AppException.
-    PrintReport(Memo1->Lines());
+    PrintReportOnDemand(Memo1->Lines());
 }
 
 void TForm1::InfoBtnClick(QObject * /*Sender*/) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "controls.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QValidator>
@@ -180,6 +182,14 @@ void StatusBar::SetSimpleText(const QString &text) {
         simple_->show();
     }
     simple_->setText(text);
+}
+
+void StatusBar::LayOutNow() {
+    // The first round's request posts the second one; a round delivers only what was posted
+    // before it.
+    for (int round = 0; round < 2; ++round) {
+        QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+    }
 }
 
 void StatusBar::resizeEvent(QResizeEvent *event) {

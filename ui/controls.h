@@ -104,6 +104,11 @@ public:
     QString SimpleText() const;
     void SetSimpleText(const QString &text);
 
+    // Lays the bar out now, while its window is still hidden. QStatusBar answers its first layout
+    // request by building a new layout, whose own request then repaints the whole bar: left to the
+    // event loop, that repaint comes right after the window's first frame, a second frame.
+    void LayOutNow();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

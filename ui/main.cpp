@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -19,6 +20,18 @@ QIcon WindowIcon() {
     QImageReader reader(QStringLiteral(":/tributello.png"), "png");
     reader.setAutoDetectImageFormat(false);
     return QIcon(QPixmap::fromImage(reader.read()));
+}
+
+// Qt's raster engine hands each fill of more than 95 spans (a scroll bar's long lines and its
+// gradient, one span a row) to Qt's global thread pool, a thread for every 64 spans, and waits for
+// them: for fills of this window's size the hand-overs cost more than the drawing, and at the
+// first frame the pool would first start those threads. One thread, started while the window is
+// built and kept, does the same drawing with the fewest hand-overs. What is drawn is the same.
+void OneDrawingThread() {
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(1);
+    pool->setExpiryTimeout(-1);
+    pool->start([] {});
 }
 
 }  // namespace
@@ -44,6 +57,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "tributello: argomento non riconosciuto: %s\n%s", argv[1], ui::kUsage);
         return ui::kUsageError;
     }
+    OneDrawingThread();
     application.SetTitle(QStringLiteral("Tributello_v5"));
     // The desktop entry's name: how a Wayland desktop, and a launcher, tie the window to it.
     application.setDesktopFileName(QStringLiteral("tributello"));

@@ -2,11 +2,8 @@
 // Loads the PDF writer (pdf_writer.cpp) from beside the program: where it is installed (the
 // library folder given at build time, relative to the program's own), or in the build tree, in
 // the program's own folder. Never from a path of the environment or the working folder.
-#include <unistd.h>
-
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "on_demand.h"
 #include "pdf_pages.h"
@@ -17,42 +14,20 @@ namespace {
 
 constexpr const char kWriterFile[] = "libtributello-batch-pdf.so";
 
-// The folder of the running program, from the kernel's own link to it.
-std::string ProgramFolder() {
-    std::vector<char> path(4096);
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || std::size_t(length) >= path.size()) {
-        return {};
-    }
-    std::string folder(path.data(), std::size_t(length));
-    return folder.substr(0, folder.rfind('/'));
-}
-
 }  // namespace
 
 std::unique_ptr<PdfPages> OpenPdfPages(int &argc, char **argv, std::FILE *file,
                                        std::string &error) {
-    const std::string folder = ProgramFolder();
+    const std::string folder = platform::ProgramFolder();
     if (folder.empty()) {
         error = "la cartella del programma non si trova, e con lei la parte che scrive il PDF";
         return nullptr;
     }
     // Kept loaded until the program ends: Qt does not go away in the middle of a process.
     static std::unique_ptr<platform::OnDemandLibrary> writer;
-    std::string reason;
-    for (const std::string &candidate :
-         {folder + "/" TRIBUTELLO_PDF_WRITER_FOLDER "/" + kWriterFile,
-          folder + "/" + kWriterFile}) {
-        writer = std::make_unique<platform::OnDemandLibrary>(candidate.c_str());
-        if (writer->Usable()) {
-            break;
-        }
-        if (reason.empty()) {
-            reason = writer->Error();
-        }
-    }
+    writer = platform::OpenProgramModule(folder, TRIBUTELLO_PDF_WRITER_FOLDER, kWriterFile);
     if (!writer->Usable()) {
-        error = "la parte che scrive il PDF non si carica: " + reason;
+        error = "la parte che scrive il PDF non si carica: " + writer->Error();
         return nullptr;
     }
     auto *open =

@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: EUPL-1.2
 # Installs the built program into a scratch prefix and checks that a Linux desktop finds it:
 # the program, its desktop entry (valid by desktop-file-validate), its 32 x 32 icon (the window's
-# own) beside the larger and the scalable ones, and the manual pages.
+# own) beside the larger and the scalable ones, and the manual pages; and the printing module in
+# the program's own library folder, which the window opens at its first Print instead of linking
+# Qt's print module.
 set -euo pipefail
 build_dir=$1
 prefix=$(mktemp -d)
@@ -30,4 +32,11 @@ done
 for page in tributello tributello-batch; do
     [ -f "$prefix/share/man/man1/$page.1.gz" ] || fail "no manual page for $page"
 done
-echo "installed program, desktop entry, icons and manual pages: ok"
+module=$(find "$prefix" -name libtributello-print.so)
+[ "$module" = "$prefix/lib/tributello/window/libtributello-print.so" ] ||
+    fail "the printing module is at [${module#"$prefix"/}], not lib/tributello/window"
+needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
+needed "$module" | grep -q '^libQt6PrintSupport' || fail "the printing module lacks Qt's print module"
+! needed "$prefix/bin/tributello" | grep -q '^libQt6PrintSupport' ||
+    fail "the window links Qt's print module"
+echo "installed program, desktop entry, icons, manual pages and printing module: ok"

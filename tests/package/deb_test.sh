@@ -35,6 +35,7 @@ expected=(
     usr/bin/tributello
     usr/bin/tributello-batch
     usr/lib/tributello/batch/libtributello-batch-pdf.so
+    usr/lib/tributello/window/libtributello-print.so
     usr/share/applications/tributello.desktop
     usr/share/metainfo/tributello.metainfo.xml
     usr/share/icons/hicolor/scalable/apps/tributello.svg
