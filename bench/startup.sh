@@ -10,12 +10,14 @@
 # - idle memory: the resident set 1.5 s after the start, once the window stands and idles.
 # Prints the fastest and the median of each, the ratio of the median frames and the difference
 # of the median memories.
-# PROGRAM (default build/ui/tributello) may be another build of the window program.
-# Usage: bench/startup.sh [ROUNDS [PROGRAM]]
+# PROGRAM (default build/ui/tributello) may be another build of the window program; EARLIER,
+# a further build (an earlier one, to compare a change), then takes its turns in the same rounds.
+# Usage: bench/startup.sh [ROUNDS [PROGRAM [EARLIER]]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-20}
 program=${2:-build/ui/tributello}
+earlier=${3:-}
 [ -d build ] || scripts/setup.sh test
 cmake --build build --target tributello minimal_window first_frame >/dev/null
 
@@ -41,14 +43,17 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 measure() {  # NAME PROGRAM
     LC_ALL=it_IT.UTF-8 build/bench/first_frame -- "$2" >>"$work/$1"
 }
+names=(window minimal) programs=("$program" build/bench/minimal_window)
+if [ -n "$earlier" ]; then
+    names+=(earlier) programs+=("$earlier")
+fi
 for round in $(seq "$rounds"); do
-    if ((round % 2)); then
-        measure window "$program"
-        measure minimal build/bench/minimal_window
-    else
-        measure minimal build/bench/minimal_window
-        measure window "$program"
-    fi
+    # Each round in the other order.
+    order=$(seq 0 $((${#names[@]} - 1)))
+    ((round % 2)) || order=$(tac <<<"$order")
+    for i in $order; do
+        measure "${names[$i]}" "${programs[$i]}"
+    done
 done
 
 # The values of one field (frame_ms, rss_kib) in a results file, one a line.
@@ -57,12 +62,23 @@ median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (
 fastest() { sort -g | head -n 1; }
 echo "rounds: $rounds (Xvfb, no window manager)"
 printf '%-28s %16s %16s %16s\n' "" "fastest frame" "median frame" "idle memory"
-for name in window minimal; do
-    printf '%-28s %13.1f ms %13.1f ms %12.1f MiB\n' \
-        "$([ $name = window ] && echo "tributello" || echo "minimal Qt Widgets window")" \
+label() {
+    case $1 in
+    window) echo "tributello" ;;
+    minimal) echo "minimal Qt Widgets window" ;;
+    earlier) echo "tributello (earlier)" ;;
+    esac
+}
+for name in "${names[@]}"; do
+    printf '%-28s %13.1f ms %13.1f ms %12.1f MiB\n' "$(label $name)" \
         "$(field $name frame_ms | fastest)" "$(field $name frame_ms | median)" \
         "$(field $name rss_kib | median | awk '{print $1 / 1024}')"
 done
 awk -v a="$(field window frame_ms | median)" -v b="$(field minimal frame_ms | median)" \
     -v c="$(field window rss_kib | median)" -v d="$(field minimal rss_kib | median)" \
     'BEGIN {printf "first frame: %.2f times the minimal window; idle memory: %+.1f MiB\n", a / b, (c - d) / 1024}'
+if [ -n "$earlier" ]; then
+    awk -v a="$(field earlier frame_ms | median)" -v b="$(field minimal frame_ms | median)" \
+        -v c="$(field earlier rss_kib | median)" -v d="$(field minimal rss_kib | median)" \
+        'BEGIN {printf "the earlier build: %.2f times; idle memory: %+.1f MiB\n", a / b, (c - d) / 1024}'
+fi

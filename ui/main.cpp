@@ -1,8 +1,5 @@
 // SPDX-License-Identifier: EUPL-1.2
 // Tributello: the ICI calculator's window program.
-#include <QIcon>
-#include <QImageReader>
-#include <QPixmap>
 #include <QThreadPool>
 
 #include <cstdio>
@@ -11,16 +8,9 @@
 #include "application.h"
 #include "command_line.h"
 #include "session.h"
+#include "window_icon.h"
 
 namespace {
-
-// The window's icon (resources/), read as the PNG it is: a QIcon made from the file's name would
-// first have every image plugin installed asked whether it reads the file, each one opened for it.
-QIcon WindowIcon() {
-    QImageReader reader(QStringLiteral(":/tributello.png"), "png");
-    reader.setAutoDetectImageFormat(false);
-    return QIcon(QPixmap::fromImage(reader.read()));
-}
 
 // Qt's raster engine hands each fill of more than 95 spans (a scroll bar's long lines and its
 // gradient, one span a row) to Qt's global thread pool, a thread for every 64 spans, and waits for
@@ -62,6 +52,6 @@ int main(int argc, char **argv) {
     // The desktop entry's name: how a Wayland desktop, and a launcher, tie the window to it.
     application.setDesktopFileName(QStringLiteral("tributello"));
     application.CreateForm(Form1);
-    Form1->setWindowIcon(WindowIcon());
+    Form1->setWindowIcon(ui::WindowIcon());
     return application.Run();
 }

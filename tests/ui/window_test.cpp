@@ -11,6 +11,7 @@
 
 #include "cp1252.h"
 #include "window.h"
+#include "window_icon.h"
 #include "window_support.h"
 
 namespace tributello::testing {
@@ -475,6 +476,22 @@ TEST_F(Window, EnterAndSpacePressOnlyTheFocusedButton) {
     QTest::keyClick(form->StampaBtn, Qt::Key_Enter, Qt::KeypadModifier);
     QTest::keyClick(form->StampaBtn, Qt::Key_Space);
     EXPECT_EQ(clicks(), (std::vector<int>{0, 3, 0, 0, 0}));
+}
+
+// The icon the window shows is the icon file's picture, pixel for pixel, transparency included.
+TEST(WindowIcon, IsTheIconFilesPicture) {
+    const QImage file(QStringLiteral(TRIBUTELLO_WINDOW_ICON));
+    ASSERT_FALSE(file.isNull()) << TRIBUTELLO_WINDOW_ICON;
+    const QImage expected = file.convertToFormat(QImage::Format_ARGB32);
+    const QImage shown = ui::WindowIconImage();
+    ASSERT_EQ(shown.size(), expected.size());
+    int different = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            different += shown.pixel(x, y) != expected.pixel(x, y);
+        }
+    }
+    EXPECT_EQ(different, 0) << "pixels differ: make ui/window_icon.inc anew";
 }
 
 }  // namespace
