@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: EUPL-1.2
-// The input as it comes: a read that gives what there is now rather than waiting for a whole
-// buffer, so that a list arriving slowly through a pipe is answered row by row, and the means to
-// wake a thread blocked in such a read when the run must end (a write error) while the input
-// stays open.
+// A list read from a file or a pipe: a read that gives what there is now rather than waiting for
+// a whole buffer, so that a list arriving slowly through a pipe is answered row by row, and the
+// means to wake the thread blocked in such a read when the run must end (a write error) while
+// the input stays open.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
-#include <thread>
+
+#include <pthread.h>
+
+#include "input.h"
 
 namespace tributello::batch {
 
@@ -17,10 +21,19 @@ namespace tributello::batch {
 // without a descriptor of its own is read as stdio reads it, `size` bytes or to its end.
 long ReadAvailable(std::FILE *file, char *into, std::size_t size);
 
-// Makes ready the means of InterruptRead; call before the reading thread starts.
-void PrepareReadInterrupt();
-// Makes a read of `thread` that is blocked in ReadAvailable return (with a read error), if it is
-// in one now: the caller repeats it until the thread has seen why it must stop.
-void InterruptRead(std::thread &thread);
+// The input of a C file (not closed here).
+class FileInput : public InputSource {
+public:
+    explicit FileInput(std::FILE *file);
+    long Read(char *into, std::size_t size) override;
+    // Wakes the thread in Read: a signal of its own on POSIX, CancelSynchronousIo on Windows.
+    void Interrupt() override;
+
+private:
+    std::FILE *file_;
+    // The thread that read last (one thread at a time reads an input).
+    std::atomic<pthread_t> reader_{};
+    std::atomic<bool> known_{false};
+};
 
 }  // namespace tributello::batch

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "batch.h"
+#include "input.h"
 
 namespace tributello::batch {
 
@@ -64,10 +65,9 @@ Outcome RunWith(const std::vector<std::string> &arguments, const std::string &in
     if (!options) {
         return {kFailed, "", ReadBackAndClose(err)};
     }
-    std::FILE *in = FileHolding(input);
+    MemoryInput in(input);
     std::FILE *out = TemporaryFile();
     const int status = Run(*options, in, "elenco.csv", out, err);
-    std::fclose(in);
     return {status, ReadBackAndClose(out), ReadBackAndClose(err)};
 }
 
