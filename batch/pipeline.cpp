@@ -466,15 +466,16 @@ public:
         }
         ready_.notify_one();
     }
-    // Takes the first item if `wanted` says so.
+    // Takes the first item that `wanted` wants, if there is one.
     template <typename Wanted>
-    bool TakeFirstIf(T &item, Wanted wanted) {
+    bool TakeIf(T &item, Wanted wanted) {
         std::lock_guard lock(mutex_);
-        if (items_.empty() || !wanted(items_.front())) {
+        const auto found = std::find_if(items_.begin(), items_.end(), wanted);
+        if (found == items_.end()) {
             return false;
         }
-        item = std::move(items_.front());
-        items_.pop_front();
+        item = std::move(*found);
+        items_.erase(found);
         room_.notify_one();
         return true;
     }
@@ -606,8 +607,9 @@ private:
     std::mutex cutMutex_;
     std::condition_variable cutReady_;
     std::map<long, Work> scanned_;
-    std::size_t uncut_ = 0;  // chunks read and not yet cut
-    long chunks_Read_ = -1;  // how many the reader read, once it is done
+    std::size_t uncut_ = 0;                   // chunks read and not yet cut
+    long chunksRead_ = -1;                    // how many the reader read, once it is done
+    long chunksPushed_ = 0, chunksSeen_ = 0;  // chunks given to scan, and those the cutter saw
     std::atomic<bool> reading_{true};
     std::atomic<bool> measured_{false};
     std::vector<Work> free_;  // blocks written, for the reader to fill again, with their buffers
@@ -671,7 +673,12 @@ void Pipeline::Read() {
             break;
         }
         work.scan = true;
-        rows_.Push(std::move(work), true);
+        rows_.Push(std::move(work));
+        {
+            std::lock_guard lock(cutMutex_);
+            ++chunksPushed_;
+        }
+        cutReady_.notify_all();
         // A worker more for each chunk while not every job has started: a short list, the most
         // common, is done without starting threads it would not use.
         if (workers_.size() < jobs_) {
@@ -679,7 +686,7 @@ void Pipeline::Read() {
         }
     }
     std::lock_guard lock(cutMutex_);
-    chunks_Read_ = sequence;
+    chunksRead_ = sequence;
     reading_ = false;
     cutReady_.notify_all();
 }
@@ -695,14 +702,27 @@ void Pipeline::Cut() {
     long next = 0, sequence = 0;
     while (true) {
         Work work;
+        // The chunks no job has begun to scan yet, scanned here, the oldest first.
+        while (rows_.TakeIf(work, [](const Work &w) { return w.scan; })) {
+            Block &chunk = *work.block;
+            chunk.scan = ScanChunk(chunk.Bytes(), delimiter_, QuoteState::kUnquoted);
+            chunk.scanned = true;
+            Scanned(std::move(work));
+        }
         {
+            // Woken too by each chunk read: it may be the next, to scan here.
             std::unique_lock lock(cutMutex_);
             cutReady_.wait(lock, [&] {
-                return stop_ || scanned_.count(next) > 0 || (!reading_ && next >= chunks_Read_);
+                return stop_ || scanned_.count(next) > 0 || (!reading_ && next >= chunksRead_) ||
+                       chunksSeen_ != chunksPushed_;
             });
+            chunksSeen_ = chunksPushed_;
             const auto found = scanned_.find(next);
-            if (stop_ || found == scanned_.end()) {
+            if (stop_ || (found == scanned_.end() && !reading_ && next >= chunksRead_)) {
                 break;
+            }
+            if (found == scanned_.end()) {
+                continue;
             }
             work = std::move(found->second);
             scanned_.erase(found);
@@ -749,7 +769,8 @@ void Pipeline::Cut() {
 void Pipeline::DoRows() {
     Stages stages(choice_);
     Work work;
-    while (rows_.Pop(work)) {
+    // Blocks first: a chunk's scan is for a job that has none, where the cutter has not taken it.
+    while (rows_.TakeIf(work, [](const Work &w) { return !w.scan; }) || rows_.Pop(work)) {
         Do(stages, work);
     }
 }
@@ -792,7 +813,7 @@ void Pipeline::Do(Stages &stages, Work &work) {
                 const auto isOlder = [&](const Work &w) {
                     return w.redo && w.block->sequence < block.sequence;
                 };
-                if (rows_.TakeFirstIf(older, isOlder)) {
+                if (rows_.TakeIf(older, isOlder)) {
                     Do(stages, older);
                 }
                 continue;
