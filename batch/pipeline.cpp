@@ -339,19 +339,22 @@ namespace {
 // block must go on for the run to go on: the oldest block not yet written (for the reader: no
 // block is between its read and its write), and any while the encoding is open (the blocks
 // done then wait for it, and the reader must read on to tell it: what is read then stays within
-// kEncodingWindow and a chunk). A worker that waits with a block newer than one sent back to be
-// done again does that one first: it is older than every block being done, and no worker may be
-// free for it. Blocks written keep their buffers for the next read only while they leave room.
+// kEncodingWindow and a chunk). The reader also waits while 2 jobs + 4 blocks are on their way
+// (the tokens of a pipeline): a writer that keeps up holds no more than that. A worker that waits
+// with a block newer than one sent back to be done again does that one first: it is older than
+// every block being done, and no worker may be free for it. Blocks written keep their buffers for
+// the next read only while they leave room.
 class BytesInFlight {
 public:
-    explicit BytesInFlight(std::size_t limit) : limit_(limit) {}
+    BytesInFlight(std::size_t limit, long mostBlocks) : limit_(limit), mostBlocks_(mostBlocks) {}
 
     // Counts `bytes` that the reader is about to read, once there is room for them. False when
     // the run stops.
     bool ToRead(std::size_t bytes, const EncodingChoice &choice) {
         std::unique_lock lock(mutex_);
         room_.wait(lock, [&] {
-            return stop_ || blocks_ == 0 || held_ + bytes <= limit_ || !choice.Told();
+            return stop_ || blocks_ == 0 || (held_ + bytes <= limit_ && blocks_ < mostBlocks_) ||
+                   !choice.Told();
         });
         held_ += bytes;
         ++blocks_;
@@ -401,7 +404,7 @@ public:
         bool keep = false;
         {
             std::lock_guard lock(mutex_);
-            keep = held_ - bytes + kept <= limit_ / 2;
+            keep = kept > 0 && held_ - bytes + kept <= limit_ / 2;
             held_ -= keep ? bytes - kept : bytes;
             written_ = sequence + 1;
             --blocks_;
@@ -432,6 +435,7 @@ public:
 
 private:
     const std::size_t limit_;
+    const long mostBlocks_;
     std::mutex mutex_;
     std::condition_variable room_;
     std::size_t held_ = 0;
@@ -553,7 +557,8 @@ public:
           cutter_(delimiter_, reader.Line()),
           writer_(writer),
           jobs_(std::max(jobs, 1u)),
-          bytes_(kBytesInFlight),
+          bytes_(kBytesInFlight, 2 * static_cast<long>(jobs_) + 4),
+          ratio_(choice.Current().options->report || choice.Current().pages ? 64 : 2),
           rows_(jobs_ + 2) {}
 
     void Run();
@@ -591,8 +596,9 @@ private:
     BlockWriter &writer_;
     const unsigned jobs_;
     BytesInFlight bytes_;
-    std::atomic<double> ratio_{
-        64};  // the largest outcome per byte of a block seen (a guess before)
+    // The largest outcome per byte of a block seen; before any, a guess: reports are many times
+    // longer than their rows, CSV rows a little longer.
+    std::atomic<double> ratio_;
 
     StageQueue<Work> rows_;     // blocks cut, to be done: a few for each job
     StageQueue<Work> written_;  // blocks decided, in input order
@@ -913,6 +919,7 @@ void Pipeline::Write() {
         // Its buffers are kept, and stay counted, for the next read.
         Block &block = *work.block;
         block.result.Clear();
+        // Kept for the next reads: there are no more blocks than the reader's tokens.
         const std::size_t kept = block.buffer.capacity() + block.result.Bytes();
         if (bytes_.Written(block.sequence, work.charged, kept)) {
             work.charged = kept;
