@@ -424,7 +424,6 @@ public:
         std::lock_guard lock(mutex_);
         redo_.erase(sequence);
     }
-    void Wake() { room_.notify_all(); }
     void Stop() {
         {
             std::lock_guard lock(mutex_);
@@ -939,7 +938,10 @@ void Pipeline::Stop() {
         stop_ = true;
     }
     doneReady_.notify_all();
-    { std::lock_guard lock(cutMutex_); }
+    {
+        // The reader and the cutter see the stop before they wait again.
+        std::lock_guard lock(cutMutex_);
+    }
     cutReady_.notify_all();
     bytes_.Stop();
     rows_.Close(true);
