@@ -7,6 +7,7 @@
 
 #include "batch.h"
 #include "ici.h"
+#include "input.h"
 #include "number.h"
 #include "report.h"
 

@@ -9,6 +9,7 @@
 
 #include "batch.h"
 #include "fuzz_check.h"
+#include "input.h"
 
 using tributello::fuzzing::Check;
 
