@@ -7,6 +7,7 @@
 
 #include "batch.h"
 #include "ici.h"
+#include "input.h"
 #include "number.h"
 #include "report.h"
 
@@ -93,9 +94,8 @@ void BatchRows(benchmark::State &state, bool report) {
     options.report = report;
     std::FILE *sink = std::fopen("/dev/null", "w");
     for (auto _ : state) {
-        std::FILE *in = fmemopen(list.data(), list.size(), "r");
+        batch::MemoryInput in(list);
         benchmark::DoNotOptimize(batch::Run(options, in, "bench", sink, stderr));
-        std::fclose(in);
     }
     std::fclose(sink);
     state.SetItemsProcessed(state.iterations() * rows);

@@ -366,7 +366,7 @@ bool StartRun(const Options &options, CsvReader &reader, std::string_view inputN
     return true;
 }
 
-int Run(const Options &options, std::FILE *input, std::string_view inputName, std::FILE *output,
+int Run(const Options &options, InputSource &input, std::string_view inputName, std::FILE *output,
         std::FILE *errors, PageSink *pages, MessageSink *messages) {
     CsvReader reader(input);
     ListStart list;
@@ -401,7 +401,7 @@ int Run(const Options &options, std::FILE *input, std::string_view inputName, st
         return kFailed;
     }
 
-    BlockWriter writer(output, errors, pages, std::string(inputName), messages, &*choice);
+    BlockWriter writer(output, errors, pages, std::string(inputName), messages);
     if (!writer.WriteBytes(head.View())) {
         return kFailed;
     }

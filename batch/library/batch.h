@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: EUPL-1.2
 // The batch tool: the window's computation for every building of a CSV list.
 //
-// A run is a pipeline of three stages that one job and many jobs share: the input is read in
-// blocks of whole records (pipeline.h), each block's rows are checked and computed and their
-// output composed (rows.h), and the blocks are written out in input order.
+// A run is a pipeline of stages that one job and many jobs share (pipeline.h): the input is read
+// in blocks of whole records, each block's rows are checked and computed and their output
+// composed (rows.h), the list's encoding decided where it was open, and the blocks are written
+// out in input order.
 #pragma once
 
 #include <cstdio>
@@ -20,6 +21,7 @@ namespace tributello::batch {
 
 class ByteBuffer;
 class CsvReader;
+class InputSource;
 struct RowContext;
 struct RunStats;
 
@@ -63,7 +65,7 @@ public:
 // once its decimal separator is known (its first number that tells, or kSeparatorLookahead of
 // it). Its encoding may still be open then (all ASCII so far); what is written before it is told
 // is what either encoding writes.
-int Run(const Options &options, std::FILE *input, std::string_view inputName, std::FILE *output,
+int Run(const Options &options, InputSource &input, std::string_view inputName, std::FILE *output,
         std::FILE *errors, PageSink *pages = nullptr, MessageSink *messages = nullptr);
 
 // The steps of Run around its pipeline, for a front end that drives the stages itself (the

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "list_messages.h"
-#include "stream.h"
 
 namespace tributello::batch {
 namespace {
@@ -583,7 +582,7 @@ const char *ProblemText(RecordProblem problem) {
     return "";
 }
 
-CsvReader::CsvReader(std::FILE *input) : input_(input), buffer_(kBlockSize) {}
+CsvReader::CsvReader(InputSource &input) : input_(input), buffer_(kBlockSize) {}
 
 bool CsvReader::Fill() {
     if (eof_) {
@@ -603,7 +602,7 @@ bool CsvReader::Fill() {
 }
 
 std::size_t CsvReader::Read(char *into, std::size_t size) {
-    const long got = ReadAvailable(input_, into, size);
+    const long got = input_.Read(into, size);
     if (got < 0) {
         throw CsvError(line_, std::string("errore di lettura: ") + std::strerror(errno));
     }

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "input.h"
+
 namespace tributello::batch {
 
 // The longest record the tool reads, and the most fields it keeps of one; a longer record is
@@ -131,11 +133,11 @@ struct CsvRecord {
     long line = 0;                    // the line on which the record begins
 };
 
-// Records one by one from a file, read in large blocks, so that memory does not grow with the
-// length of the file.
+// Records one by one from an input, read in large blocks, so that memory does not grow with the
+// length of the list.
 class CsvReader {
 public:
-    explicit CsvReader(std::FILE *input);
+    explicit CsvReader(InputSource &input);
 
     // Skips a UTF-8 byte-order mark and the empty lines before the first record, and picks the
     // delimiter from its line (DetectDelimiter). Call once, before the first Next.
@@ -156,10 +158,11 @@ public:
     // records read so far.
     std::string_view Pending() const { return {buffer_.data() + position_, end_ - position_}; }
     long Line() const { return line_; }
+    InputSource &Input() const { return input_; }
     bool AtEnd() const { return eof_; }
     // Reads more input into the pending bytes, with room for at least `want` bytes in all: what
-    // the input has at once, at least a byte (stream.h); false at the end of the input. Throws
-    // CsvError for a read error.
+    // the input has at once, at least a byte (InputSource::Read); false at the end of the input.
+    // Throws CsvError for a read error.
     bool ReadMore(std::size_t want);
     // Moves up to `size` bytes of the input into `into`: the pending bytes while there are any,
     // then what the input has at once; 0 at the end of the input. Throws CsvError for a read
@@ -168,11 +171,11 @@ public:
 
 private:
     bool Fill();
-    // What the input has at once, into `into` (ReadAvailable); 0 at its end, which sets eof_.
+    // What the input has at once, into `into` (InputSource::Read); 0 at its end, which sets eof_.
     std::size_t Read(char *into, std::size_t size);
     void SkipEmptyLines();
 
-    std::FILE *input_;
+    InputSource &input_;
     std::vector<char> buffer_;
     std::size_t position_ = 0;
     std::size_t end_ = 0;

@@ -11,8 +11,8 @@
 namespace tributello::batch {
 
 void ByteBuffer::Grow(std::size_t most) {
-    capacity_ = std::max({size_ + most, 2 * capacity_, std::size_t{1} << 16});
-    auto grown = std::make_unique<char[]>(capacity_);
+    capacity_ = Grown(most);
+    std::unique_ptr<char[]> grown(new char[capacity_]);  // not zeroed: only what is written is read
     if (size_ > 0) {
         std::memcpy(grown.get(), data_.get(), size_);
     }

@@ -4,6 +4,7 @@
 // made once.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -37,9 +38,17 @@ public:
     void Clear() { size_ = 0; }
     std::string_view View() const { return {data_.get(), size_}; }
     std::size_t Size() const { return size_; }
+    std::size_t Capacity() const { return capacity_; }
+    // The capacity after Room(most).
+    std::size_t CapacityFor(std::size_t most) const {
+        return size_ + most > capacity_ ? Grown(most) : capacity_;
+    }
 
 private:
     void Grow(std::size_t most);
+    std::size_t Grown(std::size_t most) const {
+        return std::max({size_ + most, 2 * capacity_, std::size_t{1} << 16});
+    }
 
     std::unique_ptr<char[]> data_;
     std::size_t size_ = 0;

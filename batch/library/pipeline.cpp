@@ -3,18 +3,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <memory>
-#if !defined(__EMSCRIPTEN__)
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
-#endif
-
-#include "stream.h"
 
 namespace tributello::batch {
 
@@ -60,6 +57,7 @@ bool ChunkReader::Next(Block &block, std::size_t size) {
     block.overlongLine = 0;
     block.firstLine = 0;
     block.context = nullptr;
+    block.scanned = false;
     size = std::min(size, kChunkBytes);
     block.buffer.resize(Block::kHeadroom + size + 1);
     block.begin = block.end = Block::kHeadroom;
@@ -120,7 +118,7 @@ bool BlockCutter::Cut(Block &chunk) {
         }
     }
     const std::string_view rest = raw.substr(from);
-    if (from == 0 && ScanHoldsFrom(chunk.scan, rest, state_)) {
+    if (from == 0 && chunk.scanned && ScanHoldsFrom(chunk.scan, rest, state_)) {
         Records(chunk, raw, from, chunk.scan);
     } else {
         Records(chunk, raw, from, ScanChunk(rest, delimiter_, state_));
@@ -248,28 +246,7 @@ bool BlockWriter::WriteBytes(std::string_view bytes) {
     return true;
 }
 
-void DoBlock(RowStage &stage, std::string_view records, long firstLine, long overlongLine,
-             BlockResult &result) {
-    if (overlongLine != 0) {
-        stage.Overlong(overlongLine, result);
-    }
-    if (!records.empty()) {
-        stage.Process(records, firstLine, result);
-    }
-}
-
 bool BlockWriter::Write(const Block &block) {
-    const bool redo =
-        choice_ != nullptr && choice_->MayRedo(block.context) && !IsAscii(block.result.out.View());
-    if (!kept_.empty() || redo) {
-        if (!choice_->Told() && !block.readError) {
-            kept_.push_back({std::string(block.Bytes()), block.firstLine, block.overlongLine});
-            return true;
-        }
-        if (!WriteKept()) {
-            return false;
-        }
-    }
     if (block.readError) {
         std::fputs(MessageLine(name_, *block.readError).c_str(), errors_);
         if (messages_ != nullptr) {
@@ -278,32 +255,7 @@ bool BlockWriter::Write(const Block &block) {
         failed_ = true;
         return false;
     }
-    if (redo) {
-        return WriteRedone(block.Bytes(), block.firstLine, block.overlongLine);
-    }
     return WriteResult(block.result);
-}
-
-// A block done again with the run's context, now that the encoding is told, and written.
-bool BlockWriter::WriteRedone(std::string_view records, long firstLine, long overlongLine) {
-    if (!redo_) {
-        redo_.emplace(choice_->Current());
-    }
-    redone_.Clear();
-    DoBlock(*redo_, records, firstLine, overlongLine, redone_);
-    return WriteResult(redone_);
-}
-
-// The blocks kept while the encoding was open.
-bool BlockWriter::WriteKept() {
-    std::vector<Kept> kept;
-    kept.swap(kept_);
-    for (const Kept &block : kept) {
-        if (!WriteRedone(block.records, block.firstLine, block.overlongLine)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 bool BlockWriter::WriteResult(const BlockResult &r) {
@@ -350,27 +302,234 @@ bool BlockWriter::WriteResult(const BlockResult &r) {
 }
 
 bool BlockWriter::Finish() {
-    if (!kept_.empty() && !WriteKept()) {
-        return false;
-    }
     if (std::fflush(output_) != 0 || std::ferror(output_)) {
         return WriteFailed();
     }
     return true;
 }
 
+bool NextBlock(ChunkReader &chunks, BlockCutter &cutter, Block &block, std::size_t size) {
+    while (!cutter.Done()) {
+        if (!chunks.Next(block, size)) {
+            return cutter.Finish(block);
+        }
+        if (cutter.Cut(block)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void DoBlock(RowStage &stage, Block &block) {
+    block.result.Clear();
+    if (block.overlongLine != 0) {
+        stage.Overlong(block.overlongLine, block.result);
+    }
+    if (block.end > block.begin) {
+        stage.Process(block.Bytes(), block.firstLine, block.result);
+    }
+}
+
 namespace {
 
-// A job's row stages: one for each context a run may have.
+// The bytes that the blocks hold, from their read to their write in every stage and then kept
+// for the next read, and the one rule that bounds them: a stage counts what it is about to add
+// (the reader a chunk and the room for its outcome, a worker the room for the next piece of a
+// block's outcome) before it adds it, and waits while that would pass kBytesInFlight, unless its
+// block must go on for the run to go on: the oldest block not yet written (for the reader: no
+// block is between its read and its write), and any while the encoding is open (the blocks
+// done then wait for it, and the reader must read on to tell it: what is read then stays within
+// kEncodingWindow and a chunk). The reader also waits while 2 jobs + 4 blocks are on their way
+// (the tokens of a pipeline): a writer that keeps up holds no more than that. A worker that waits
+// with a block newer than one sent back to be done again does that one first: it is older than
+// every block being done, and no worker may be free for it. Blocks written keep their buffers for
+// the next read only while they leave room.
+class BytesInFlight {
+public:
+    BytesInFlight(std::size_t limit, long mostBlocks) : limit_(limit), mostBlocks_(mostBlocks) {}
+
+    // Counts `bytes` that the reader is about to read, once there is room for them. False when
+    // the run stops.
+    bool ToRead(std::size_t bytes, const EncodingChoice &choice) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] {
+            return stop_ || blocks_ == 0 || (held_ + bytes <= limit_ && blocks_ < mostBlocks_) ||
+                   !choice.Told();
+        });
+        held_ += bytes;
+        ++blocks_;
+        return !stop_;
+    }
+    // The read made no block after all.
+    void Read(bool made) {
+        if (!made) {
+            std::lock_guard lock(mutex_);
+            --blocks_;
+        }
+    }
+    // Counts `bytes` that a worker is about to compose for block `sequence`, once there is room
+    // for them (kCompose); or tells that the run stops, or that a block older than this one was
+    // sent back and waits for a worker (kOlderFirst), nothing counted then.
+    enum Answer { kCompose, kStop, kOlderFirst };
+    Answer ToCompose(long sequence, std::size_t bytes, const EncodingChoice &choice) {
+        std::unique_lock lock(mutex_);
+        const auto olderBack = [&] { return !redo_.empty() && *redo_.begin() < sequence; };
+        const auto fits = [&] {
+            return held_ + bytes <= limit_ || sequence == written_ || !choice.Told();
+        };
+        room_.wait(lock, [&] { return stop_ || fits() || olderBack(); });
+        if (stop_) {
+            return kStop;
+        }
+        if (!fits()) {
+            return kOlderFirst;
+        }
+        held_ += bytes;
+        return kCompose;
+    }
+    // What was counted ahead, made what it is: `bytes` more (or fewer, when negative).
+    void Correct(std::ptrdiff_t bytes) {
+        {
+            std::lock_guard lock(mutex_);
+            held_ += static_cast<std::size_t>(bytes);
+        }
+        if (bytes < 0) {
+            room_.notify_all();
+        }
+    }
+    // The block `sequence`, of `bytes`, is written. True when its buffers, `kept` of those bytes,
+    // are to be kept for the next read (they stay counted): while they leave room for the blocks
+    // in flight.
+    bool Written(long sequence, std::size_t bytes, std::size_t kept) {
+        bool keep = false;
+        {
+            std::lock_guard lock(mutex_);
+            keep = kept > 0 && held_ - bytes + kept <= limit_ / 2;
+            held_ -= keep ? bytes - kept : bytes;
+            written_ = sequence + 1;
+            --blocks_;
+        }
+        room_.notify_all();
+        return keep;
+    }
+    // Blocks sent back to be done again, oldest first, and one of them taken by a worker.
+    void SentBack(long sequence) {
+        {
+            std::lock_guard lock(mutex_);
+            redo_.insert(sequence);
+        }
+        room_.notify_all();
+    }
+    void TakenBack(long sequence) {
+        std::lock_guard lock(mutex_);
+        redo_.erase(sequence);
+    }
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        room_.notify_all();
+    }
+
+private:
+    const std::size_t limit_;
+    const long mostBlocks_;
+    std::mutex mutex_;
+    std::condition_variable room_;
+    std::size_t held_ = 0;
+    long blocks_ = 0;  // read and not yet written
+    long written_ = 0;
+    std::set<long> redo_;  // the blocks sent back that wait for a worker
+    bool stop_ = false;
+};
+
+// A queue between two stages: first in, first out (or first of all, for a block sent back),
+// until it is closed and empty. With a `most`, a push at the back waits while that many wait:
+// a stage runs no further ahead of the next than that.
+template <typename T>
+class StageQueue {
+public:
+    explicit StageQueue(std::size_t most = static_cast<std::size_t>(-1)) : most_(most) {}
+
+    void Push(T item, bool first = false) {
+        {
+            std::unique_lock lock(mutex_);
+            if (!first) {
+                room_.wait(lock, [&] { return closed_ || items_.size() < most_; });
+            }
+            if (closed_) {
+                return;  // the run stops
+            }
+            if (first) {
+                items_.push_front(std::move(item));
+            } else {
+                items_.push_back(std::move(item));
+            }
+        }
+        ready_.notify_one();
+    }
+    // Takes the first item that `wanted` wants, if there is one.
+    template <typename Wanted>
+    bool TakeIf(T &item, Wanted wanted) {
+        std::lock_guard lock(mutex_);
+        const auto found = std::find_if(items_.begin(), items_.end(), wanted);
+        if (found == items_.end()) {
+            return false;
+        }
+        item = std::move(*found);
+        items_.erase(found);
+        room_.notify_one();
+        return true;
+    }
+    // False once the queue is closed and empty.
+    bool Pop(T &item) {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return closed_ || !items_.empty(); });
+        if (items_.empty()) {
+            return false;
+        }
+        item = std::move(items_.front());
+        items_.pop_front();
+        lock.unlock();
+        room_.notify_one();
+        return true;
+    }
+    // No more items: what waits is still taken, unless `drop`.
+    void Close(bool drop = false) {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+            if (drop) {
+                items_.clear();
+            }
+        }
+        ready_.notify_all();
+        room_.notify_all();
+    }
+
+private:
+    const std::size_t most_;
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::deque<T> items_;
+    bool closed_ = false;
+};
+
+// A block on its way, with the bytes counted for it in flight.
+struct Work {
+    std::unique_ptr<Block> block;
+    std::size_t charged = 0;
+    bool redo = false;  // sent back by the encoding's decision
+    bool scan = false;  // a chunk to scan for the cutter, not yet a block
+};
+
+// A worker's row stages: one for each context a run may have.
 class Stages {
 public:
     explicit Stages(const EncodingChoice &choice) : choice_(choice) {}
 
-    // Does the block's rows with the context of the moment.
-    void Work(Block &block) {
-        if (block.readError) {
-            return;
-        }
+    RowStage &For(Block &block) {
         const RowContext &context = choice_.Current();
         std::optional<RowStage> &stage =
             stages_[0] && &stages_[0]->Context() != &context ? stages_[1] : stages_[0];
@@ -378,7 +537,7 @@ public:
             stage.emplace(context);
         }
         block.context = &context;
-        DoBlock(*stage, block.Bytes(), block.firstLine, block.overlongLine, block.result);
+        return *stage;
     }
 
 private:
@@ -386,387 +545,438 @@ private:
     std::optional<RowStage> stages_[2];
 };
 
-// The stages in one thread: one chunk after the other.
-[[maybe_unused]] void RunOneJob(EncodingChoice &choice, CsvReader &reader, BlockWriter &writer) {
-    const char delimiter = choice.Current().delimiter;
-    ChunkReader chunks(reader, &choice);
-    BlockCutter cutter(delimiter, reader.Line());
-    Stages stages(choice);
-    Block block;
-    auto finish = [&] {
-        stages.Work(block);
-        return writer.Write(block);
-    };
-    while (chunks.Next(block)) {
-        if (!block.readError) {
-            block.scan = ScanChunk(block.Bytes(), delimiter, QuoteState::kUnquoted);
-        }
-        if (cutter.Cut(block) && !finish()) {
-            return;
-        }
-        if (cutter.Done()) {
-            return;
-        }
-    }
-    if (cutter.Finish(block)) {
-        finish();
-    }
-}
-
-#if !defined(__EMSCRIPTEN__)
-
-std::size_t OutputBytes(const BlockResult &result) {
-    std::size_t bytes = result.out.View().size() + result.pages.size();
-    for (const ListMessage &message : result.messages) {
-        bytes += sizeof message + message.text.size();
-    }
-    return bytes;
-}
-
-// The stages in threads: a reader of chunks, a cutter of blocks, `jobs` workers that scan chunks
-// and do blocks, and the calling thread writing the blocks in input order. The bytes of the
-// blocks not yet written (each chunk with the outcome it is expected to have, then with the
-// outcome it had) stay within kBytesInFlight.
-class ManyJobs {
+// The stages on their threads (RunPipeline).
+class Pipeline {
 public:
-    ManyJobs(EncodingChoice &choice, CsvReader &reader, BlockWriter &writer, unsigned jobs)
+    Pipeline(EncodingChoice &choice, CsvReader &reader, BlockWriter &writer, unsigned jobs)
         : choice_(choice),
+          input_(reader.Input()),
           delimiter_(choice.Current().delimiter),
           chunks_(reader, &choice),
           cutter_(delimiter_, reader.Line()),
           writer_(writer),
-          jobs_(jobs),
-          mostBlocks_(2 * jobs + 4),
-          mostUncut_(jobs + 8) {}
+          jobs_(std::max(jobs, 1u)),
+          bytes_(kBytesInFlight, 2 * static_cast<long>(jobs_) + 4),
+          ratio_(choice.Current().options->report || choice.Current().pages ? 64 : 2),
+          rows_(jobs_ + 2) {}
 
     void Run();
 
 private:
-    enum class Stage { kRead, kScanning, kScanned };
-    struct Slot {
-        Block block;
-        Stage stage = Stage::kRead;
-        std::size_t charged = 0;   // its bytes counted in flight
-        std::size_t expected = 0;  // of those, the guess of its outcome, until it is done
-    };
+    // A piece of a block's outcome, after which its worker counts what it holds; and the room
+    // for a row's output beyond it (a longer row is counted once written).
+    static constexpr std::size_t kPieceBytes = 256 << 10;
+    static constexpr std::size_t kRowBytes = 16 << 10;
 
     void Read();
-    void CutBlocks();
-    void WorkOn();
-    // Starts one more worker where work waits for one and not every job has started: a short
-    // list, the most common, is done without starting threads it would not use.
-    void MoreWorkers();
-    void WriteInOrder();
-    Slot *Take();
-    void Give(Slot *slot);
-    void Charge(Slot *slot, std::size_t bytes);
+    void Scanned(Work work);
+    void Cut();
+    void DoRows();
+    // A worker's stage on one block: its outcome composed, then handed to the decision.
+    void Do(Stages &stages, Work &work);
+    void Decide();
+    void Write();
+    void Stop();
     // The next chunk's size: the largest where the outcomes are about as long as the input, less
-    // where they are many times longer (reports), so that every job has chunks within the bytes.
+    // where they are many times longer (reports), so that every job has blocks within the bytes.
     std::size_t ChunkBytes() const {
-        const double share = static_cast<double>(kBytesInFlight) / static_cast<double>(mostBlocks_);
-        const auto bytes = static_cast<std::size_t>(share / (1 + ratio_));
-        return std::clamp(bytes, ChunkReader::kLeastChunkBytes, ChunkReader::kChunkBytes);
-    }
-    std::size_t Footprint() const { return Block::kHeadroom + ChunkBytes() + 1; }
-    std::size_t Expected() const {
-        return static_cast<std::size_t>(ratio_ * static_cast<double>(ChunkBytes()));
-    }
-    bool Fits(std::size_t bytes) const {
-        return inFlight_ + bytes <= kBytesInFlight || inFlight_ == 0;
+        const double blocks = 2.0 * jobs_ + 4;
+        const double share = static_cast<double>(kBytesInFlight) / blocks;
+        const double ratio = ratio_.load(std::memory_order_relaxed);
+        return std::clamp(static_cast<std::size_t>(share / (1 + ratio)),
+                          ChunkReader::kLeastChunkBytes, ChunkReader::kChunkBytes);
     }
 
     EncodingChoice &choice_;
+    InputSource &input_;
     const char delimiter_;
     ChunkReader chunks_;
     BlockCutter cutter_;
     BlockWriter &writer_;
     const unsigned jobs_;
-    const std::size_t mostBlocks_;
-    // Chunks read and not yet cut: enough for every job to scan one, few while the cutter skips
-    // an overlong record.
-    const std::size_t mostUncut_;
+    BytesInFlight bytes_;
+    // The largest outcome per byte of a block seen; before any, a guess: reports are many times
+    // longer than their rows, CSV rows a little longer.
+    std::atomic<double> ratio_;
 
-    std::mutex mutex_;
-    std::condition_variable readerWakes_, cutterWakes_, workersWake_, writerWakes_;
-    std::vector<std::unique_ptr<Slot>> slots_;
-    std::vector<Slot *> free_;
-    std::deque<Slot *> toCut_;   // chunks in input order
-    std::deque<Slot *> toScan_;  // chunks no worker took yet
-    std::deque<std::pair<long, Slot *>> toDo_;
-    std::map<long, Slot *> done_;
-    std::size_t inFlight_ = 0;
-    std::size_t blocks_ = 0;  // slots taken
-    double ratio_ = 64;       // the largest outcome per byte of a block seen (a guess before)
-    bool measured_ = false;
-    long nextToWrite_ = 0;
-    long produced_ = 0;
-    bool readerDone_ = false, cutterDone_ = false, stop_ = false;
-    std::vector<std::thread> workers_;  // started as work comes for them, by the reader and cutter
-    unsigned idle_ = 0;                 // workers waiting for work
+    StageQueue<Work> rows_;     // blocks cut, to be done: a few for each job
+    StageQueue<Work> written_;  // blocks decided, in input order
+    // Blocks done, in any order, for the decision.
+    std::mutex doneMutex_;
+    std::condition_variable doneReady_;
+    std::map<long, Work> done_;
+    long blocks_ = -1;  // how many the cutter cut, once it is done
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> cutting_{true};
+    // Chunks read and scanned, in any order, for the cutter.
+    std::mutex cutMutex_;
+    std::condition_variable cutReady_;
+    std::map<long, Work> scanned_;
+    std::size_t uncut_ = 0;                   // chunks read and not yet cut
+    long chunksRead_ = -1;                    // how many the reader read, once it is done
+    long chunksPushed_ = 0, chunksSeen_ = 0;  // chunks given to scan, and those the cutter saw
+    std::atomic<bool> reading_{true};
+    std::atomic<bool> measured_{false};
+    std::vector<Work> free_;  // blocks written, for the reader to fill again, with their buffers
+    std::mutex freeMutex_;
+    std::vector<std::thread> workers_;  // started by the reader as blocks come for them
 };
 
-ManyJobs::Slot *ManyJobs::Take() {
-    ++blocks_;
-    if (free_.empty()) {
-        slots_.push_back(std::make_unique<Slot>());
-        return slots_.back().get();
-    }
-    Slot *slot = free_.back();
-    free_.pop_back();
-    return slot;
-}
-
-void ManyJobs::Give(Slot *slot) {
-    --blocks_;
-    inFlight_ -= slot->charged;
-    slot->charged = 0;
-    slot->expected = 0;
-    free_.push_back(slot);
-    // The reader, once stopped for room, goes on when there is room for a few chunks.
-    const std::size_t few = std::min<std::size_t>(4, mostBlocks_ / 2);
-    const std::size_t room = std::min(few * (Footprint() + Expected()), kBytesInFlight / 2);
-    if (blocks_ == 0 || (blocks_ + few <= mostBlocks_ && Fits(room))) {
-        readerWakes_.notify_one();
-    }
-}
-
-void ManyJobs::Charge(Slot *slot, std::size_t bytes) {
-    inFlight_ += bytes;
-    slot->charged += bytes;
-}
-
-void ManyJobs::Read() {
-    while (true) {
-        Slot *slot = nullptr;
-        std::size_t size = 0;
-        {
-            std::unique_lock lock(mutex_);
-            // Room for the chunk and for the outcome it is expected to have.
-            readerWakes_.wait(lock, [&] {
-                return stop_ ||
-                       (Fits(Footprint() + Expected()) && blocks_ < mostBlocks_ &&
-                        toCut_.size() < mostUncut_) ||
-                       blocks_ == 0;
-            });
-            if (stop_) {
-                break;
-            }
-            slot = Take();
-            size = ChunkBytes();
-            slot->expected = Expected();
-            Charge(slot, Footprint() + slot->expected);
-        }
-        const bool more = chunks_.Next(slot->block, size);
-        std::unique_lock lock(mutex_);
-        if (!more || stop_) {
-            Give(slot);
-            break;
-        }
-        toCut_.push_back(slot);
-        if (!slot->block.readError) {
-            slot->stage = Stage::kRead;
-            toScan_.push_back(slot);
-            MoreWorkers();
-            workersWake_.notify_one();
-        } else {
-            slot->stage = Stage::kScanned;
-        }
-        cutterWakes_.notify_one();
-        if (slot->block.readError) {
-            break;
-        }
-    }
-    std::unique_lock lock(mutex_);
-    readerDone_ = true;
-    cutterWakes_.notify_one();
-}
-
-void ManyJobs::CutBlocks() {
+void Pipeline::Read() {
     long sequence = 0;
-    while (true) {
-        Slot *slot = nullptr;
-        bool scanHere = false;
+    while (!stop_) {
         {
-            std::unique_lock lock(mutex_);
-            cutterWakes_.wait(lock, [&] {
-                return stop_ || (toCut_.empty() && readerDone_) ||
-                       (!toCut_.empty() && toCut_.front()->stage != Stage::kScanning);
+            // A few chunks ahead of the cutter: enough for every job to scan one.
+            std::unique_lock lock(cutMutex_);
+            cutReady_.wait(lock, [&] { return stop_ || uncut_ < jobs_ + 4; });
+            ++uncut_;
+        }
+        Work work;
+        {
+            std::lock_guard lock(freeMutex_);
+            if (!free_.empty()) {
+                work = std::move(free_.back());
+                free_.pop_back();
+            }
+        }
+        if (!work.block) {
+            work.block = std::make_unique<Block>();
+        }
+        // A block kept from before is counted with its buffers already: what the chunk may add,
+        // and the room for the outcome it is likely to have. That room is made here, so that
+        // the large buffers come and go in one thread.
+        Block &block = *work.block;
+        const std::size_t size = ChunkBytes();
+        const std::size_t outcome = static_cast<std::size_t>(
+            ratio_.load(std::memory_order_relaxed) * static_cast<double>(size));
+        const std::size_t ahead = Block::kHeadroom + size + 1 -
+                                  std::min(block.buffer.capacity(), Block::kHeadroom + size + 1) +
+                                  block.result.out.CapacityFor(outcome) -
+                                  block.result.out.Capacity();
+        if (!bytes_.ToRead(ahead, choice_)) {
+            break;
+        }
+        block.result.out.Room(outcome);
+        const bool wasTold = choice_.Told();
+        const bool more = chunks_.Next(block, size);
+        if (!wasTold && choice_.Told()) {
+            std::lock_guard lock(doneMutex_);
+            doneReady_.notify_all();  // blocks held for the encoding may go on
+        }
+        const std::size_t charged = block.buffer.capacity() + block.result.Bytes();
+        bytes_.Correct(static_cast<std::ptrdiff_t>(charged) -
+                       static_cast<std::ptrdiff_t>(work.charged + ahead));
+        work.charged = charged;
+        if (!more) {
+            bytes_.Read(false);
+            break;
+        }
+        work.redo = false;
+        block.sequence = sequence++;
+        if (block.readError) {
+            Scanned(std::move(work));
+            break;
+        }
+        work.scan = true;
+        rows_.Push(std::move(work));
+        {
+            std::lock_guard lock(cutMutex_);
+            ++chunksPushed_;
+        }
+        cutReady_.notify_all();
+        // A worker more for each chunk while not every job has started: a short list, the most
+        // common, is done without starting threads it would not use.
+        if (workers_.size() < jobs_) {
+            workers_.emplace_back([this] { DoRows(); });
+        }
+    }
+    std::lock_guard lock(cutMutex_);
+    chunksRead_ = sequence;
+    reading_ = false;
+    cutReady_.notify_all();
+}
+
+void Pipeline::Scanned(Work work) {
+    std::lock_guard lock(cutMutex_);
+    const long sequence = work.block->sequence;
+    scanned_.emplace(sequence, std::move(work));
+    cutReady_.notify_all();
+}
+
+void Pipeline::Cut() {
+    long next = 0, sequence = 0;
+    while (true) {
+        Work work;
+        // The chunks no job has begun to scan yet, scanned here, the oldest first.
+        while (rows_.TakeIf(work, [](const Work &w) { return w.scan; })) {
+            Block &chunk = *work.block;
+            chunk.scan = ScanChunk(chunk.Bytes(), delimiter_, QuoteState::kUnquoted);
+            chunk.scanned = true;
+            Scanned(std::move(work));
+        }
+        {
+            // Woken too by each chunk read: it may be the next, to scan here.
+            std::unique_lock lock(cutMutex_);
+            cutReady_.wait(lock, [&] {
+                return stop_ || scanned_.count(next) > 0 || (!reading_ && next >= chunksRead_) ||
+                       chunksSeen_ != chunksPushed_;
             });
-            if (stop_ || toCut_.empty()) {
+            chunksSeen_ = chunksPushed_;
+            const auto found = scanned_.find(next);
+            if (stop_ || (found == scanned_.end() && !reading_ && next >= chunksRead_)) {
                 break;
             }
-            slot = toCut_.front();
-            toCut_.pop_front();
-            if (toCut_.size() == mostUncut_ / 2) {
-                readerWakes_.notify_one();
+            if (found == scanned_.end()) {
+                continue;
             }
-            if (slot->stage == Stage::kRead) {
-                // No worker took it yet: it is the oldest, at the front.
-                toScan_.pop_front();
-                scanHere = true;
-            }
+            work = std::move(found->second);
+            scanned_.erase(found);
+            --uncut_;
+            cutReady_.notify_all();
         }
-        Block &block = slot->block;
-        if (scanHere) {
-            block.scan = ScanChunk(block.Bytes(), delimiter_, QuoteState::kUnquoted);
-        }
-        const std::size_t before = block.buffer.size();
-        const bool made = cutter_.Cut(block);
-        std::unique_lock lock(mutex_);
-        if (!made) {
-            Give(slot);
+        ++next;
+        Block &block = *work.block;
+        const std::size_t before = block.buffer.capacity();
+        if (!cutter_.Cut(block)) {
+            // All of it went into the record carried on.
+            bytes_.Read(false);
+            bytes_.Correct(-static_cast<std::ptrdiff_t>(work.charged));
+            work.charged = 0;
+            work.block.reset();
             continue;
         }
-        if (block.buffer.size() > before) {
-            Charge(slot, block.buffer.size() - before);  // a long carried record put before
-        }
-        toDo_.emplace_back(sequence++, slot);
-        MoreWorkers();
-        workersWake_.notify_one();
+        bytes_.Correct(static_cast<std::ptrdiff_t>(block.buffer.capacity()) -
+                       static_cast<std::ptrdiff_t>(before));
+        work.charged += block.buffer.capacity() - before;
+        block.sequence = sequence++;
+        work.scan = false;
+        rows_.Push(std::move(work));
         if (cutter_.Done()) {
             break;
         }
     }
-    std::unique_lock lock(mutex_);
     if (!stop_ && !cutter_.Done()) {
-        Slot *slot = Take();
-        lock.unlock();
-        const bool made = cutter_.Finish(slot->block);
-        lock.lock();
-        if (made) {
-            Charge(slot, slot->block.buffer.size());
-            toDo_.emplace_back(sequence++, slot);
-            MoreWorkers();
-        } else {
-            Give(slot);
+        Work last;
+        last.block = std::make_unique<Block>();
+        if (cutter_.Finish(*last.block)) {
+            last.charged = last.block->buffer.capacity();
+            bytes_.ToRead(last.charged, choice_);
+            last.block->sequence = sequence++;
+            rows_.Push(std::move(last));
         }
     }
-    cutterDone_ = true;
-    produced_ = sequence;
-    workersWake_.notify_all();
-    writerWakes_.notify_one();
+    std::lock_guard lock(doneMutex_);
+    blocks_ = sequence;
+    cutting_ = false;
+    doneReady_.notify_all();
 }
 
-void ManyJobs::MoreWorkers() {
-    if (workers_.size() < jobs_ && toDo_.size() + toScan_.size() > idle_) {
-        workers_.emplace_back([this] { WorkOn(); });
-    }
-}
-
-void ManyJobs::WorkOn() {
+void Pipeline::DoRows() {
     Stages stages(choice_);
-    std::unique_lock lock(mutex_);
-    while (true) {
-        ++idle_;
-        workersWake_.wait(
-            lock, [&] { return stop_ || !toDo_.empty() || !toScan_.empty() || cutterDone_; });
-        --idle_;
-        if (stop_ || (toDo_.empty() && toScan_.empty())) {
-            break;
-        }
-        // Scans first: the cutter waits for them, and they are short.
-        if (!toScan_.empty()) {
-            Slot *slot = toScan_.front();
-            toScan_.pop_front();
-            slot->stage = Stage::kScanning;
-            lock.unlock();
-            Block &block = slot->block;
-            block.scan = ScanChunk(block.Bytes(), delimiter_, QuoteState::kUnquoted);
-            lock.lock();
-            slot->stage = Stage::kScanned;
-            if (!toCut_.empty() && toCut_.front() == slot) {
-                cutterWakes_.notify_one();
-            }
-            continue;
-        }
-        const auto [sequence, slot] = toDo_.front();
-        toDo_.pop_front();
-        lock.unlock();
-        stages.Work(slot->block);
-        const std::size_t input = slot->block.end - slot->block.begin;
-        const std::size_t output = OutputBytes(slot->block.result);
-        lock.lock();
-        // The outcome's bytes instead of the guess, and a better guess for the next chunks.
-        inFlight_ -= slot->expected;
-        slot->charged -= slot->expected;
-        slot->expected = 0;
-        Charge(slot, output);
-        if (input > 0) {
-            const double ratio = static_cast<double>(output) / static_cast<double>(input);
-            ratio_ = measured_ ? std::max(ratio_, ratio) : ratio;
-            measured_ = true;
-        }
-        done_.emplace(sequence, slot);
-        if (sequence == nextToWrite_) {
-            writerWakes_.notify_one();
-        }
+    Work work;
+    // Blocks first: a chunk's scan is for a job that has none, where the cutter has not taken it.
+    while (rows_.TakeIf(work, [](const Work &w) { return !w.scan; }) || rows_.Pop(work)) {
+        Do(stages, work);
     }
 }
 
-void ManyJobs::WriteInOrder() {
-    while (true) {
-        Slot *slot = nullptr;
-        {
-            std::unique_lock lock(mutex_);
-            writerWakes_.wait(lock, [&] {
-                return done_.count(nextToWrite_) > 0 || (cutterDone_ && nextToWrite_ >= produced_);
-            });
-            const auto found = done_.find(nextToWrite_);
-            if (found == done_.end()) {
-                return;
+void Pipeline::Do(Stages &stages, Work &work) {
+    if (work.scan) {
+        // Where its records end, as if it began outside quotes: the cutter sees whether it did.
+        Block &chunk = *work.block;
+        chunk.scan = ScanChunk(chunk.Bytes(), delimiter_, QuoteState::kUnquoted);
+        chunk.scanned = true;
+        Scanned(std::move(work));
+        return;
+    }
+    if (work.redo) {
+        bytes_.TakenBack(work.block->sequence);
+    }
+    Block &block = *work.block;
+    if (!block.readError) {
+        RowStage &stage = stages.For(block);
+        BlockResult &result = block.result;
+        result.Clear();
+        if (block.overlongLine != 0) {
+            stage.Overlong(block.overlongLine, result);
+        }
+        // The outcome in pieces, the room of each counted in flight before it is composed.
+        const std::string_view records = block.Bytes();
+        const bool pages = stage.Context().pages.has_value();
+        long line = block.firstLine;
+        std::size_t at = 0, counted = result.Bytes();
+        while (true) {
+            const std::size_t room = result.out.CapacityFor(kPieceBytes + kRowBytes) -
+                                     result.out.Capacity() + (pages ? kPieceBytes : 0);
+            const BytesInFlight::Answer answer = bytes_.ToCompose(block.sequence, room, choice_);
+            if (answer == BytesInFlight::kStop) {
+                break;
             }
-            slot = found->second;
+            if (answer == BytesInFlight::kOlderFirst) {
+                // An older block sent back waits for a worker: this one does it first.
+                Work older;
+                const auto isOlder = [&](const Work &w) {
+                    return w.redo && w.block->sequence < block.sequence;
+                };
+                if (rows_.TakeIf(older, isOlder)) {
+                    Do(stages, older);
+                }
+                continue;
+            }
+            result.out.Room(kPieceBytes + kRowBytes);
+            if (at < records.size()) {
+                at += stage.ProcessSome(records.substr(at), line, result,
+                                        result.out.Size() + kPieceBytes);
+            }
+            const std::size_t now = result.Bytes();
+            bytes_.Correct(static_cast<std::ptrdiff_t>(now - counted) -
+                           static_cast<std::ptrdiff_t>(room));
+            work.charged += now - counted;
+            counted = now;
+            if (at >= records.size() || result.fatal) {
+                break;
+            }
+        }
+        if (!records.empty()) {
+            const double ratio = static_cast<double>(result.out.Size() + result.pages.size()) /
+                                 static_cast<double>(records.size());
+            if (!measured_.exchange(true)) {
+                ratio_ = ratio;
+            } else {
+                double seen = ratio_.load();
+                while (seen < ratio && !ratio_.compare_exchange_weak(seen, ratio)) {
+                }
+            }
+        }
+    }
+    const long sequence = block.sequence;
+    std::lock_guard lock(doneMutex_);
+    done_.emplace(sequence, std::move(work));
+    doneReady_.notify_all();
+}
+
+void Pipeline::Decide() {
+    // A block done while the encoding was open whose output depends on it, and every block after
+    // it, until the encoding is told: their records only.
+    std::vector<Work> held;
+    long next = 0;
+    while (true) {
+        Work work;
+        {
+            std::unique_lock lock(doneMutex_);
+            doneReady_.wait(lock, [&] {
+                return stop_ || done_.count(next) > 0 || (!held.empty() && choice_.Told()) ||
+                       (!cutting_ && next >= blocks_ && held.empty());
+            });
+            if (stop_) {
+                break;
+            }
+            if (!held.empty() && choice_.Told()) {
+                // Back to the workers, before every block cut since, to be done with the run's
+                // context; then they come again in order.
+                next = held.front().block->sequence;
+                for (const Work &back : held) {
+                    bytes_.SentBack(back.block->sequence);
+                }
+                for (auto back = held.rbegin(); back != held.rend(); ++back) {
+                    back->redo = true;
+                    rows_.Push(std::move(*back), true);
+                }
+                held.clear();
+                continue;
+            }
+            const auto found = done_.find(next);
+            if (found == done_.end()) {
+                break;  // every block decided
+            }
+            work = std::move(found->second);
             done_.erase(found);
         }
-        const bool ok = writer_.Write(slot->block);
-        std::unique_lock lock(mutex_);
-        Give(slot);
-        ++nextToWrite_;
+        ++next;
+        Block &block = *work.block;
+        const bool redo =
+            !block.readError && choice_.MayRedo(block.context) && !IsAscii(block.result.out.View());
+        if (!held.empty() || redo) {
+            // Its outcome dropped, its records kept.
+            const std::size_t records = block.buffer.capacity();
+            bytes_.Correct(-static_cast<std::ptrdiff_t>(work.charged - records));
+            work.charged = records;
+            block.result = BlockResult();
+            held.push_back(std::move(work));
+            continue;
+        }
+        written_.Push(std::move(work));
+    }
+    written_.Close();
+    rows_.Close();
+}
+
+void Pipeline::Write() {
+    Work work;
+    while (written_.Pop(work)) {
+        const bool ok = writer_.Write(*work.block);
+        // Its buffers are kept, and stay counted, for the next read.
+        Block &block = *work.block;
+        block.result.Clear();
+        // Kept for the next reads: there are no more blocks than the reader's tokens.
+        const std::size_t kept = block.buffer.capacity() + block.result.Bytes();
+        if (bytes_.Written(block.sequence, work.charged, kept)) {
+            work.charged = kept;
+            std::lock_guard lock(freeMutex_);
+            free_.push_back(std::move(work));
+        }
+        work = {};
         if (!ok) {
-            return;
+            break;
         }
     }
 }
 
-void ManyJobs::Run() {
-    PrepareReadInterrupt();
-    std::thread reader([this] { Read(); });
-    std::thread cutter([this] { CutBlocks(); });
-    WriteInOrder();
+void Pipeline::Stop() {
     {
-        std::unique_lock lock(mutex_);
+        std::lock_guard lock(doneMutex_);
         stop_ = true;
-        readerWakes_.notify_all();
-        cutterWakes_.notify_all();
-        workersWake_.notify_all();
+    }
+    doneReady_.notify_all();
+    {
+        // The reader and the cutter see the stop before they wait again.
+        std::lock_guard lock(cutMutex_);
+    }
+    cutReady_.notify_all();
+    bytes_.Stop();
+    rows_.Close(true);
+    written_.Close(true);
+}
+
+void Pipeline::Run() {
+    std::thread reader([this] { Read(); });
+    std::thread cutter([this] { Cut(); });
+    std::thread decider([this] { Decide(); });
+    Write();
+    Stop();
+    {
         // A reader blocked on an input that stays open is woken until it sees the stop.
-        while (!readerDone_) {
+        std::unique_lock lock(cutMutex_);
+        while (reading_) {
             lock.unlock();
-            InterruptRead(reader);
+            input_.Interrupt();
             lock.lock();
-            cutterWakes_.wait_for(lock, std::chrono::milliseconds(10), [&] { return readerDone_; });
+            cutReady_.wait_for(lock, std::chrono::milliseconds(10), [&] { return !reading_; });
         }
     }
     reader.join();
     cutter.join();
-    // Only the reader and the cutter start workers: now that they are done, the list is whole.
+    decider.join();
+    // Only the reader starts workers: now that it is done, they are all there.
     for (std::thread &worker : workers_) {
         worker.join();
     }
 }
 
-#endif
-
 }  // namespace
 
 void RunPipeline(EncodingChoice &choice, CsvReader &reader, BlockWriter &writer, unsigned jobs) {
-#if defined(__EMSCRIPTEN__)
-    (void)jobs;
-    RunOneJob(choice, reader, writer);  // a WebAssembly module without threads
-#else
-    // Even one job gets a reader thread of its own: reading overlaps the computation.
-    ManyJobs(choice, reader, writer, jobs).Run();
-#endif
+    Pipeline(choice, reader, writer, jobs).Run();
 }
 
 }  // namespace tributello::batch

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
-// The first and last stages of the batch tool's pipeline: the input read in chunks and cut
-// into blocks of whole records, and the blocks' outcomes written in input order; between them
-// the row stage (rows.h), run by one job or by many in parallel.
+// The batch tool's pipeline: the input read in chunks and cut into blocks of whole records, each
+// block's rows done (rows.h) by one job or by many in parallel, the encoding decided, and the
+// blocks' outcomes written in input order.
 #pragma once
 
 #include <atomic>
@@ -22,7 +22,8 @@ namespace tributello::batch {
 // that tells (EncodingWatch): every row before that byte is ASCII and reads alike in both, and
 // the block that holds it is cut after it is told. What changes with the encoding is only how the
 // output writes a text outside ASCII (a refusal's reason, the reports' euro sign): such output of
-// a block done while the encoding was open waits for it (BlockWriter), the rest streams.
+// a block done while the encoding was open waits for it (the decision stage of RunPipeline), the
+// rest streams.
 class EncodingChoice {
 public:
     // The encoding is known: `context` is the run's.
@@ -70,11 +71,13 @@ struct Block {
     std::vector<char> buffer;
     std::size_t begin = 0, end = 0;        // the chunk, then the records: buffer[begin, end)
     ChunkScan scan;                        // of the chunk, as if it began outside quotes
+    bool scanned = false;                  // `scan` is made
     long firstLine = 0;                    // the line the first record begins on
     long overlongLine = 0;                 // a record over kMaxRecordBytes on this line comes first
     std::optional<ListMessage> readError;  // the input cannot be read on: this ends the run
     BlockResult result;
     const RowContext *context = nullptr;  // the one the result was made with
+    long sequence = 0;                    // its place among the blocks, in input order
 
     std::string_view Bytes() const { return {buffer.data() + begin, end - begin}; }
 };
@@ -106,8 +109,9 @@ class BlockCutter {
 public:
     BlockCutter(char delimiter, long firstLine) : delimiter_(delimiter), line_(firstLine) {}
 
-    // Cuts the next chunk (its scan made from QuoteState::kUnquoted); true when it became a block
-    // to do, false when all of it went into the carried record.
+    // Cuts the next chunk (its scan, where it is made, from QuoteState::kUnquoted: else, or where
+    // the chunk did not begin so, it is scanned here); true when it became a block to do, false
+    // when all of it went into the carried record.
     bool Cut(Block &chunk);
     // At the end of the input: the last block (the record without a line end), if any.
     bool Finish(Block &block);
@@ -130,41 +134,30 @@ private:
     bool done_ = false;
 };
 
-// Writes the blocks' outcomes in order: the output, the messages, the pages; the output flushed
-// after each block, so that a list that comes slowly is answered as it comes. Where the encoding
-// was open (`choice`), a block done then whose output holds a byte outside ASCII is kept, its
-// records only, with every block after it, until the encoding is told; then they are done again
-// with the run's context and written. That keeps at most the first kEncodingWindow bytes and a
-// block.
+// Writes the blocks' outcomes in order, as they come: the output, the messages, the pages; the
+// output flushed after each block, so that a list that comes slowly is answered as it comes.
 class BlockWriter {
 public:
     BlockWriter(std::FILE *output, std::FILE *errors, PageSink *pages, std::string name,
-                MessageSink *messages = nullptr, const EncodingChoice *choice = nullptr)
+                MessageSink *messages = nullptr)
         : output_(output),
           errors_(errors),
           pages_(pages),
           name_(std::move(name)),
-          messages_(messages),
-          choice_(choice) {}
+          messages_(messages) {}
 
     // False when the output cannot be written (the message is on standard error, unless the
     // reader went away) or the block ends the run.
     bool Write(const Block &block);
     // Writes the output's first bytes: the byte-order mark and the header.
     bool WriteBytes(std::string_view bytes);
-    // After the last block: the blocks kept, and the output flushed.
+    // After the last block: the output flushed.
     bool Finish();
     bool Failed() const { return failed_; }
     const RunStats &Stats() const { return stats_; }
 
 private:
-    struct Kept {
-        std::string records;
-        long firstLine = 0, overlongLine = 0;
-    };
     bool WriteResult(const BlockResult &result);
-    bool WriteKept();
-    bool WriteRedone(std::string_view records, long firstLine, long overlongLine);
     bool WriteFailed();
 
     std::FILE *output_;
@@ -176,23 +169,28 @@ private:
     RunStats stats_;
     bool failed_ = false;
     std::vector<std::string_view> lines_;
-    const EncodingChoice *choice_;
-    std::vector<Kept> kept_;
-    std::optional<RowStage> redo_;
-    BlockResult redone_;
 };
 
-// Runs the stages on what `reader` holds after the header: chunks read, scanned and cut into
-// blocks, each block's rows done (RowStage), the outcomes written by `writer` in input order,
-// until the input ends or the writer stops the run. With `jobs` workers, the chunks are scanned
-// and the blocks done in parallel, and the bytes held by blocks not yet written stay within
-// kBytesInFlight (apart from the block written next, which always goes on).
+// The first stages in turn, as one thread runs them: chunks read (ChunkReader, `size` bytes at
+// most) and cut (BlockCutter, which finds their records) until one makes a block; false at the
+// end of the input. After a block with a read error, nothing follows.
+bool NextBlock(ChunkReader &chunks, BlockCutter &cutter, Block &block,
+               std::size_t size = ChunkReader::kChunkBytes);
+
+// The row stage on a block: the record too long to read on `block.overlongLine` (0 for none),
+// then its whole records from line `block.firstLine`.
+void DoBlock(RowStage &stage, Block &block);
+
+// Runs the stages on what `reader` holds after the header, until the input ends or the writer
+// stops the run; each stage on threads of its own, `jobs` of them doing rows:
+//   read and cut (NextBlock) -> rows (DoBlock, `jobs` workers) -> the encoding's decision, in
+//   input order -> write (`writer`, on the calling thread).
+// Where the list's encoding was open, the decision holds a block done then whose output holds
+// a byte outside ASCII, with every block after it, until the encoding is told, then sends them
+// back to the workers to be done with the run's context; so the writer only writes. The bytes
+// held by blocks between their read and their write stay within kBytesInFlight, whatever the
+// jobs (BytesInFlight, pipeline.cpp).
 inline constexpr std::size_t kBytesInFlight = 32 << 20;
 void RunPipeline(EncodingChoice &choice, CsvReader &reader, BlockWriter &writer, unsigned jobs);
-
-// The rows of a block: the record too long to read on `overlongLine` (0 for none), then the
-// whole records `records` from line `firstLine`.
-void DoBlock(RowStage &stage, std::string_view records, long firstLine, long overlongLine,
-             BlockResult &result);
 
 }  // namespace tributello::batch

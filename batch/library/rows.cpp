@@ -35,6 +35,15 @@ void BlockResult::Clear() {
     fatal = false;
 }
 
+std::size_t BlockResult::Bytes() const {
+    std::size_t bytes =
+        out.Capacity() + pages.capacity() + messages.capacity() * sizeof(ListMessage);
+    for (const ListMessage &message : messages) {
+        bytes += message.text.capacity();
+    }
+    return bytes;
+}
+
 void RowStage::Message(BlockResult &result, long line, long column, const std::string &text) {
     if (!context_.options->quiet) {
         result.messages.push_back({line, column, text});
@@ -42,7 +51,11 @@ void RowStage::Message(BlockResult &result, long line, long column, const std::s
 }
 
 void RowStage::Process(std::string_view bytes, long firstLine, BlockResult &result) {
-    long line = firstLine;
+    ProcessSome(bytes, firstLine, result, static_cast<std::size_t>(-1));
+}
+
+std::size_t RowStage::ProcessSome(std::string_view bytes, long &line, BlockResult &result,
+                                  std::size_t enough) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const std::string_view rest = bytes.substr(done);
@@ -55,17 +68,21 @@ void RowStage::Process(std::string_view bytes, long firstLine, BlockResult &resu
             // Nothing after the quote can be read: the run ends, quiet or not.
             result.messages.push_back({line + record_.problemLineEnds, 0, kQuoteNeverClosed, true});
             result.fatal = true;
-            return;
+            return bytes.size();
         }
         // An empty line is no row.
         if (!(record_.fields.size() == 1 && record_.fields[0].empty() && !record_.quoted)) {
             Row(record_, text, line, result);
             if (result.fatal) {
-                return;
+                return bytes.size();
             }
         }
         line += record_.lineEnds;
+        if (result.out.Size() >= enough) {
+            break;
+        }
     }
+    return done;
 }
 
 void RowStage::Overlong(long line, BlockResult &result) {

@@ -68,6 +68,8 @@ struct BlockResult {
     RunStats stats;
     bool fatal = false;  // the input cannot be read on: the run ends after this block
     void Clear();
+    // The memory it holds, in bytes: the output, the pages and the messages.
+    std::size_t Bytes() const;
 };
 
 class RowStage {
@@ -77,6 +79,10 @@ public:
 
     // The records of `bytes` (whole records, the first beginning on line `firstLine`).
     void Process(std::string_view bytes, long firstLine, BlockResult &result);
+    // The same, stopping after the record that brings the result's output to `enough` bytes:
+    // the bytes done; `line` is moved on to the line of the next record.
+    std::size_t ProcessSome(std::string_view bytes, long &line, BlockResult &result,
+                            std::size_t enough);
     // A record longer than kMaxRecordBytes, beginning on line `line`: refused by itself.
     void Overlong(long line, BlockResult &result);
     // What the record `bytes` (on line `line`) tells of the list's decimal separator

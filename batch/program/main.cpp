@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "arguments.h"
 #include "batch.h"
 #include "host.h"
 #include "regional.h"
+#include "stream.h"
 #include "target.h"
 #if TRIBUTELLO_BATCH_PDF
 #include "pdf_pages.h"
@@ -125,6 +130,12 @@ int EndPdf(std::unique_ptr<batch::PdfPages> pages, batch::OutputTarget &pdf, int
 #endif
 
 int Main(const std::vector<std::string> &arguments, int &argc, char **argv) {
+#if defined(__GLIBC__)
+    // The jobs' buffers are freed by the writing thread and made again by any job: a few
+    // arenas, shared, use that memory again, where one for each of many jobs would each keep
+    // its own.
+    mallopt(M_ARENA_MAX, 8);
+#endif
     if (!batch::OpenClosedStandardStreams()) {
         return batch::kFailed;
     }
@@ -190,7 +201,8 @@ int Main(const std::vector<std::string> &arguments, int &argc, char **argv) {
     (void)argc;
     (void)argv;
 #endif
-    int status = batch::Run(command->options, input, inputName,
+    batch::FileInput list(input);
+    int status = batch::Run(command->options, list, inputName,
                             output.File() ? output.File() : stdout, stderr, pages);
 #if TRIBUTELLO_BATCH_PDF
     if (pdfPages) {

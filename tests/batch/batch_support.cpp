@@ -11,6 +11,7 @@
 
 #include "arguments.h"
 #include "batch.h"
+#include "input.h"
 
 namespace tributello::batch {
 
@@ -65,10 +66,9 @@ Outcome RunWith(const std::vector<std::string> &arguments, const std::string &in
     if (!command) {
         return {kFailed, "", ReadBackAndClose(err)};
     }
-    std::FILE *in = FileHolding(input);
+    MemoryInput in(input);
     std::FILE *out = TemporaryFile();
     const int status = Run(command->options, in, "elenco.csv", out, err);
-    std::fclose(in);
     return {status, ReadBackAndClose(out), ReadBackAndClose(err)};
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "batch_support.h"
+#include "input.h"
 
 namespace tributello::batch {
 namespace {
@@ -296,13 +297,12 @@ TEST(Batch, MessagesAsData) {
     } gathered;
     const std::string input =
         Slurp(std::string(TRIBUTELLO_FAULTS_DIR "/") + "malformed-rows.csv") + "A;\"B\n";
-    std::FILE *in = FileHolding(input);
+    MemoryInput in(input);
     std::FILE *out = TemporaryFile();
     std::FILE *err = TemporaryFile();
     Options options;
     options.separator = ',';
     const int status = batch::Run(options, in, "elenco.csv", out, err, nullptr, &gathered);
-    std::fclose(in);
     std::fclose(out);
     EXPECT_EQ(status, kFailed);
     std::vector<std::string> lines = Lines(ReadBackAndClose(err));
@@ -321,11 +321,12 @@ TEST(Batch, MessagesAsData) {
     // tool's line asks for one on its command line; another front end asks in its own words.
     Gathered asked;
     options.separatorFromSystem = true;
-    in = FileHolding(Slurp(std::string(TRIBUTELLO_FAULTS_DIR "/") + "ambiguous-decimals.csv"));
+    const std::string ambiguous =
+        Slurp(std::string(TRIBUTELLO_FAULTS_DIR "/") + "ambiguous-decimals.csv");
+    MemoryInput second(ambiguous);
     out = TemporaryFile();
     err = TemporaryFile();
-    EXPECT_EQ(batch::Run(options, in, "elenco.csv", out, err, nullptr, &asked), kFailed);
-    std::fclose(in);
+    EXPECT_EQ(batch::Run(options, second, "elenco.csv", out, err, nullptr, &asked), kFailed);
     std::fclose(out);
     const std::string written = ReadBackAndClose(err);
     ASSERT_EQ(asked.messages.size(), 1u);

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "batch_support.h"
+#include "stream.h"
 
 namespace tributello::batch {
 namespace {
@@ -51,8 +52,9 @@ TEST(Batch, AWriteErrorEndsTheRunWhileTheInputStaysOpen) {
         Options options;
         options.separator = ',';
         options.jobs = jobs;
-        auto run =
-            std::async(std::launch::async, [&] { return batch::Run(options, in, "-", out, err); });
+        FileInput list(in);
+        auto run = std::async(std::launch::async,
+                              [&] { return batch::Run(options, list, "-", out, err); });
         const bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
         close(input[1]);  // lets a run that did not end see the end of its input
         EXPECT_TRUE(ended) << "still reading 10 s after the write error";

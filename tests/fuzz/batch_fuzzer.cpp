@@ -9,6 +9,7 @@
 
 #include "batch.h"
 #include "fuzz_check.h"
+#include "input.h"
 
 using tributello::fuzzing::Check;
 
@@ -37,14 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         options.date = {2006, 5, 15};
         options.report = report;
         options.jobs = 1;
-        std::FILE *in = input.empty()
-                            ? std::fopen("/dev/null", "rb")
-                            : fmemopen(const_cast<char *>(input.data()), input.size(), "rb");
+        MemoryInput in(input);
         std::FILE *out = std::tmpfile();
         std::FILE *err = std::tmpfile();
-        Check(in && out && err, "cannot open the streams");
+        Check(out && err, "cannot open the streams");
         const int status = Run(options, in, "f.csv", out, err);
-        std::fclose(in);
         const std::string written = Contents(out), messages = Contents(err);
         Check(status == kAllAccepted || status == kSomeRefused || status == kFailed,
               "an exit status other than 0, 1 and 2");

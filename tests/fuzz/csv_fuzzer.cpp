@@ -49,11 +49,7 @@ std::string Written(const std::vector<std::string> &fields, char delimiter) {
 
 // Reads every record of `bytes`; false when the reader refuses them.
 bool ReadAll(const std::string &bytes, char &delimiter, std::vector<CsvRecord> &records) {
-    // fmemopen refuses an empty buffer.
-    std::FILE *input = bytes.empty()
-                           ? std::fopen("/dev/null", "rb")
-                           : fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "rb");
-    Check(input != nullptr, "cannot open the input");
+    tributello::batch::MemoryInput input(bytes);
     bool ok = true;
     try {
         CsvReader reader(input);
@@ -72,7 +68,6 @@ bool ReadAll(const std::string &bytes, char &delimiter, std::vector<CsvRecord> &
     } catch (...) {
         Fail("the reader threw something other than CsvError");
     }
-    std::fclose(input);
     return ok;
 }
 

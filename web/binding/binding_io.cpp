@@ -3,6 +3,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cerrno>
 
 // The host's side, reached through the module object. (JavaScript: not for clang-format.)
@@ -17,13 +18,6 @@ EM_JS(int, host_read, (char *bytes, int size), {
 // clang-format on
 
 namespace tributello::web {
-namespace {
-
-ssize_t ReadPlain(void *, char *buffer, size_t size) {
-    return host_read(buffer, static_cast<int>(size));
-}
-
-}  // namespace
 
 int OpenInput(const std::string &name) {
     switch (host_open(name.c_str())) {
@@ -40,10 +34,12 @@ int OpenInput(const std::string &name) {
     }
 }
 
-std::FILE *InputFile() {
-    cookie_io_functions_t io{};
-    io.read = ReadPlain;
-    return fopencookie(nullptr, "r", io);
+long HostInput::Read(char *into, std::size_t size) {
+    const int got = host_read(into, static_cast<int>(std::min<std::size_t>(size, 1 << 30)));
+    if (got < 0) {
+        errno = EIO;
+    }
+    return got;
 }
 
 }  // namespace tributello::web

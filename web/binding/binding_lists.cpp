@@ -36,21 +36,15 @@ constexpr std::string_view kProgram = "tributello-batch: ";
 // An open list, and the stages that read it and do its rows.
 struct List {
     batch::Options options;
-    std::FILE *input = nullptr;
+    web::HostInput input;
     std::unique_ptr<batch::CsvReader> reader;
     batch::RowContext context;
     std::unique_ptr<batch::ChunkReader> chunks;
     std::unique_ptr<batch::BlockCutter> cutter;
-    bool read = false;  // the input has ended: the cutter gave its last block
+    bool read = false;  // the input has ended: the cutter gave its last block, or nothing follows
     std::unique_ptr<batch::RowStage> stage;
     batch::Block block;
     batch::RunStats stats;
-
-    ~List() {
-        if (input != nullptr) {
-            std::fclose(input);
-        }
-    }
 };
 
 std::unique_ptr<List> list;
@@ -215,7 +209,6 @@ int Open(const batch::Options &options, const std::string &file, const std::stri
     if (encoding >= 0) {
         list->options.encoding = encoding == 0 ? batch::Encoding::kUtf8 : batch::Encoding::kCp1252;
     }
-    list->input = web::InputFile();
     list->reader = std::make_unique<batch::CsvReader>(list->input);
     batch::ByteBuffer head;
     MessageList messages;
@@ -324,22 +317,11 @@ EMSCRIPTEN_KEEPALIVE int tb_list_separator() {
 EMSCRIPTEN_KEEPALIVE int tb_list_next(int *firstLine, int *overlongLine) {
     KeepMessages({}, {});
     batch::Block &block = list->block;
-    // Chunks read and cut, as the tool's one job does, until one makes a block.
-    for (bool made = false; !made;) {
-        if (list->read || list->cutter->Done()) {
-            out = {};
-            return 0;
-        }
-        if (list->chunks->Next(block)) {
-            if (!block.readError) {
-                block.scan = batch::ScanChunk(block.Bytes(), list->context.delimiter,
-                                              batch::QuoteState::kUnquoted);
-            }
-            made = list->cutter->Cut(block);
-        } else {
-            list->read = true;
-            made = list->cutter->Finish(block);
-        }
+    // The native pipeline's first two stages, in turn.
+    if (list->read || !batch::NextBlock(*list->chunks, *list->cutter, block)) {
+        list->read = true;
+        out = {};
+        return 0;
     }
     *firstLine = static_cast<int>(block.firstLine);
     *overlongLine = static_cast<int>(block.overlongLine);
@@ -356,14 +338,16 @@ EMSCRIPTEN_KEEPALIVE int tb_list_next(int *firstLine, int *overlongLine) {
 // buffer, its messages, its RunStats in tb_list_stats. 1 when the run ends after this block,
 // else 0.
 EMSCRIPTEN_KEEPALIVE int tb_list_rows(int firstLine, int overlongLine) {
-    batch::BlockResult &result = list->block.result;
-    result.Clear();
-    if (overlongLine != 0) {
-        list->stage->Overlong(overlongLine, result);
-    }
-    if (!in.empty()) {
-        list->stage->Process({in.data(), in.size()}, firstLine, result);
-    }
+    // The block as the page's worker has it: its records in the input buffer.
+    batch::Block &block = list->block;
+    block.buffer.swap(in);
+    block.readError.reset();
+    block.begin = 0;
+    block.end = block.buffer.size();
+    block.firstLine = firstLine;
+    block.overlongLine = overlongLine;
+    batch::DoBlock(*list->stage, block);
+    const batch::BlockResult &result = block.result;
     out = result.out.View();
     KeepMessages(result.messages, list->context.name);
     KeepStats(result.stats);

@@ -9,7 +9,7 @@
 #include <io.h>
 #include <pthread.h>
 #include <windows.h>
-#elif !defined(__EMSCRIPTEN__)
+#else
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -71,21 +71,13 @@ long ReadAvailable(std::FILE *file, char *into, std::size_t size) {
     return static_cast<long>(got);
 }
 
-void PrepareReadInterrupt() {}
-
-void InterruptRead(std::thread &thread) {
+namespace {
+void PrepareInterrupt() {}
+void InterruptThread(pthread_t thread) {
     // A synchronous ReadFile of that thread ends with ERROR_OPERATION_ABORTED.
-    CancelSynchronousIo(pthread_gethandle(thread.native_handle()));
+    CancelSynchronousIo(pthread_gethandle(thread));
 }
-
-#elif defined(__EMSCRIPTEN__)
-
-long ReadAvailable(std::FILE *file, char *into, std::size_t size) {
-    return ReadAsStdio(file, into, size);  // the page's input is all there
-}
-
-void PrepareReadInterrupt() {}
-void InterruptRead(std::thread &) {}
+}  // namespace
 
 #else
 
@@ -126,9 +118,8 @@ long ReadAvailable(std::FILE *file, char *into, std::size_t size) {
 namespace {
 // Only interrupts a blocking read of the reading thread.
 void Interrupted(int) {}
-}  // namespace
 
-void PrepareReadInterrupt() {
+void PrepareInterrupt() {
     static std::once_flag once;
     std::call_once(once, [] {
         struct sigaction current {};
@@ -142,10 +133,27 @@ void PrepareReadInterrupt() {
     });
 }
 
-void InterruptRead(std::thread &thread) {
-    pthread_kill(thread.native_handle(), SIGURG);
+void InterruptThread(pthread_t thread) {
+    pthread_kill(thread, SIGURG);
 }
+}  // namespace
 
 #endif
+
+FileInput::FileInput(std::FILE *file) : file_(file) {
+    PrepareInterrupt();
+}
+
+long FileInput::Read(char *into, std::size_t size) {
+    reader_.store(pthread_self(), std::memory_order_relaxed);
+    known_.store(true, std::memory_order_release);
+    return ReadAvailable(file_, into, size);
+}
+
+void FileInput::Interrupt() {
+    if (known_.load(std::memory_order_acquire)) {
+        InterruptThread(reader_.load(std::memory_order_relaxed));
+    }
+}
 
 }  // namespace tributello::batch
