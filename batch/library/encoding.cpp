@@ -41,27 +41,6 @@ bool IsAscii(std::string_view s) {
     return (bits & 0x8080808080808080ULL) == 0;
 }
 
-void LookAt(std::string_view s, bool &ascii, bool &controls) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
-    std::uint64_t high = 0, low = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, s.data() + i, 8);
-        high |= word;
-        // A byte below 0x20 (in a word of ASCII bytes), or DEL (0x7F + 1 sets the top bit).
-        low |= ((word - 0x20 * kOnes) | ((word & ~kHighs) + kOnes)) & ~word;
-    }
-    bool control = false;
-    for (; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        high |= c;
-        control = control || c < 0x20 || c == 0x7F;
-    }
-    ascii = (high & kHighs) == 0;
-    controls = control || (low & kHighs) != 0;
-}
-
 std::optional<Encoding> EncodingOfFirstNonAscii(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (static_cast<unsigned char>(bytes[i]) >= 0x80) {

@@ -44,9 +44,6 @@ private:
 };
 
 bool IsAscii(std::string_view text);
-// Both at once, eight bytes at a time: whether every byte is ASCII, and whether some byte is a
-// C0 control character (below 0x20) or DEL.
-void LookAt(std::string_view text, bool &ascii, bool &controls);
 
 // The offset of the first byte of `text` that breaks `encoding` (the start of an invalid UTF-8
 // sequence, or one of the five bytes Windows-1252 leaves undefined: 0x81, 0x8D, 0x8F, 0x90,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch_support.h"
+#include "csv.h"
 
 namespace tributello::batch {
 namespace {
@@ -102,8 +103,9 @@ TEST(Encoding, ToldAlikeFromAnyPieces) {
     }
 }
 
-// The check of a whole record's bytes against the checks of each field: it finds an invalid
-// byte where some field has one, and a control character where some field holds one.
+// The check of a whole record's bytes (its scan's kind of bytes, then ValidInEncoding) against
+// the checks of each field: it finds an invalid byte where some field has one, and a control
+// character where some field holds one.
 TEST(Encoding, ARecordCheckedAtOnceAsFieldByField) {
     const std::string_view pieces[] = {"a",
                                        "1,5",
@@ -142,11 +144,13 @@ TEST(Encoding, ARecordCheckedAtOnceAsFieldByField) {
                 valid = valid && FirstInvalidByte(field, encoding) == std::string_view::npos;
                 controls = controls || HasControlCharacter(field, encoding);
             }
-            bool c1 = true, ascii = true, c0 = false;
+            bool c1 = true;
             EXPECT_EQ(ValidInEncoding(record, encoding, c1), valid);
             if (valid) {
-                LookAt(record, ascii, c0);
-                EXPECT_EQ(c1 || c0, controls);
+                ScannedRecord scanned;
+                ASSERT_TRUE(ScanRecord(record, ';', true, scanned));
+                EXPECT_EQ(scanned.ascii, IsAscii(record));
+                EXPECT_EQ(c1 || scanned.controls, controls);
                 EXPECT_TRUE(encoding == Encoding::kUtf8 || !c1);
             }
         }
