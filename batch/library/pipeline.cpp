@@ -360,12 +360,10 @@ public:
         ++blocks_;
         return !stop_;
     }
-    // The read made no block after all.
-    void Read(bool made) {
-        if (!made) {
-            std::lock_guard lock(mutex_);
-            --blocks_;
-        }
+    // What was counted by ToRead made no block after all.
+    void NoBlock() {
+        std::lock_guard lock(mutex_);
+        --blocks_;
     }
     // Counts `bytes` that a worker is about to compose for block `sequence`, once there is room
     // for them (kCompose); or tells that the run stops, or that a block older than this one was
@@ -668,7 +666,9 @@ void Pipeline::Read() {
                        static_cast<std::ptrdiff_t>(work.charged + ahead));
         work.charged = charged;
         if (!more) {
-            bytes_.Read(false);
+            // The end of the input: what was counted for this chunk is no longer held.
+            bytes_.NoBlock();
+            bytes_.Correct(-static_cast<std::ptrdiff_t>(work.charged));
             break;
         }
         work.redo = false;
@@ -739,7 +739,7 @@ void Pipeline::Cut() {
         const std::size_t before = block.buffer.capacity();
         if (!cutter_.Cut(block)) {
             // All of it went into the record carried on.
-            bytes_.Read(false);
+            bytes_.NoBlock();
             bytes_.Correct(-static_cast<std::ptrdiff_t>(work.charged));
             work.charged = 0;
             work.block.reset();
